@@ -1,5 +1,8 @@
 #include "app/AppContext.h"
 
+#include <QDir>
+#include <QString>
+
 namespace {
 std::string& programDir() {
     static std::string dir;
@@ -26,6 +29,7 @@ void SetProgramDir(const std::string& dir) {
     while (d.size() > 1 && d.back() == '/')
         d.pop_back();
     programDir() = d;
+    QDir::setSearchPaths("image", {QString::fromStdString(d + "/image")});
 }
 
 std::string ProgramPath(const std::string& relative) {

@@ -20,14 +20,14 @@ struct SessionValues {
     std::string transcriptKind; // current transcript kind, e.g. "询问笔录"
 };
 
-// The application title every message box carries unless stated otherwise.
-inline constexpr const char* kAppTitle = "Orvane笔录系统V2.0.0";
 inline constexpr const char* kDefaultUnitName = "青岚市烟草专卖局";
 
 SessionValues& Session();
 CDBConnection& SystemDb();
 
 // Directory of the executable, or $JYX_HOME when set; no trailing slash.
+// Setting it also points the "image:" file prefix at its image folder, so
+// shared widgets find their pictures without knowing the program directory.
 const std::string& ProgramDir();
 void SetProgramDir(const std::string& dir);
 // ProgramDir() + "/" + relative (relative uses "/" and may hold Chinese names).

@@ -1,6 +1,6 @@
 #include "app/CJyxAddressManager.h"
 
-#include "app/Prompt.h"
+#include "ui/Prompt.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "app/AddressStore.h"
 #include "app/AppContext.h"
 #include "app/Database.h"
-#include "text/FramedDialog.h"
+#include "ui/FramedDialog.h"
 
 #include <string>
 

@@ -1,17 +1,9 @@
 #include "app/CJyxApp.h"
 
 #include "app/AppContext.h"
-#include "app/CJyxAddressManager.h"
 #include "app/CLoginDlg.h"
-#include "app/CUserManagerDlg.h"
-#include "app/Prompt.h"
 #include "app/SingleInstance.h"
-#include "net/ServerCommandCheck.h"
-#include "print/PrintTranscript.h"
-#include "records/RecordsBrowser.h"
-#include "transcript/CJyxMakeDlg.h"
-#include "transcript/CLawDlg.h"
-#include "transcript/CModalDlg.h"
+#include "ui/Prompt.h"
 
 #include <QApplication>
 #include <QFont>
@@ -43,33 +35,6 @@ void CJyxApp::ApplyDialogFont() {
     QFont font(QStringLiteral("微软雅黑"));
     font.setPixelSize(13);
     QApplication::setFont(font);
-}
-
-namespace {
-// The opener of a dialog that needs nothing but its parent.
-template <class Dialog> void RunModal(QWidget* parent) {
-    Dialog dialog(parent);
-    dialog.exec();
-}
-} // namespace
-
-MainCommands CJyxApp::DefaultCommands() {
-    MainCommands commands;
-    commands.serverCheck = [](QWidget* main) {
-        StartServerCommandCheck(main, [main] { main->close(); });
-    };
-    commands.addressManager = RunModal<CJyxAddressManager>;
-    commands.userManager = RunModal<CUserManagerDlg>;
-    commands.newTranscript = RunNewTranscript;
-    // The browser's menu runs the main window's commands, read when it opens.
-    commands.myTranscripts = [](QWidget* parent) { RunRecordsBrowser(parent, DefaultCommands()); };
-    commands.printSettings = RunPrintSettings;
-    commands.blankTranscript = RunBlankTranscript;
-    commands.templates = CModalDlg::RunManager;
-    commands.lawLookup = [](QWidget* parent) {
-        CLawDlg::RunModal(parent, QString::fromStdString(ProgramPath("法律")));
-    };
-    return commands;
 }
 
 int CJyxApp::InitInstance(const MainCommands& commands, const QString& lockDir) {

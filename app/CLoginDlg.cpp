@@ -1,7 +1,7 @@
 #include "app/CLoginDlg.h"
 
 #include "app/AppContext.h"
-#include "app/Prompt.h"
+#include "ui/Prompt.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -5,7 +5,7 @@
 
 #include "app/CMainDlg.h"
 #include "app/Login.h"
-#include "text/FramedDialog.h"
+#include "ui/FramedDialog.h"
 
 #include <QPixmap>
 

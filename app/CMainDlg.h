@@ -3,7 +3,7 @@
 // management commands, the unit panel and the support line.
 #pragma once
 
-#include "text/FramedDialog.h"
+#include "ui/FramedDialog.h"
 
 #include <QPixmap>
 

@@ -1,6 +1,6 @@
 #include "app/CModifyPasswordDlg.h"
 
-#include "app/Prompt.h"
+#include "ui/Prompt.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

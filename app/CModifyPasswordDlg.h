@@ -5,7 +5,7 @@
 #include "app/AccountStore.h"
 #include "app/AppContext.h"
 #include "app/Database.h"
-#include "text/FramedDialog.h"
+#include "ui/FramedDialog.h"
 
 class QLineEdit;
 

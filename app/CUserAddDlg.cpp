@@ -1,7 +1,7 @@
 #include "app/CUserAddDlg.h"
 
 #include "app/AppContext.h"
-#include "app/Prompt.h"
+#include "ui/Prompt.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/OfficerStore.h"
-#include "text/FramedDialog.h"
+#include "ui/FramedDialog.h"
 
 #include <optional>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "app/CModifyPasswordDlg.h"
 #include "app/CUserAddDlg.h"
-#include "app/Prompt.h"
+#include "ui/Prompt.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -5,7 +5,7 @@
 #include "app/AppContext.h"
 #include "app/Database.h"
 #include "app/OfficerStore.h"
-#include "text/FramedDialog.h"
+#include "ui/FramedDialog.h"
 
 #include <vector>
 

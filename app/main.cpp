@@ -3,7 +3,7 @@
 #include "app/AppContext.h"
 #include "app/CJyxApp.h"
 #include "app/Clock.h"
-#include "app/Prompt.h"
+#include "ui/Prompt.h"
 #include "ui/QtPrompt.h"
 
 #include <QApplication>

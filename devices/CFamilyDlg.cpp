@@ -1,8 +1,8 @@
 #include "devices/CFamilyDlg.h"
 
 #include "app/Clock.h"
-#include "app/Prompt.h"
 #include "net/Worker.h"
+#include "ui/Prompt.h"
 
 #include <QComboBox>
 #include <QCursor>

@@ -6,7 +6,7 @@
 #include "app/Database.h"
 #include "devices/CardReader.h"
 #include "devices/FamilyStore.h"
-#include "text/FramedDialog.h"
+#include "ui/FramedDialog.h"
 
 #include <QPoint>
 #include <QString>

@@ -2,8 +2,8 @@
 
 #include "app/AppContext.h"
 #include "app/Clock.h"
-#include "app/Prompt.h"
 #include "net/Worker.h"
+#include "ui/Prompt.h"
 
 CardReadSession::CardReadSession(CardDevice& device, QString photoPath, QObject* parent)
     : QObject(parent), m_device(device), m_photoPath(std::move(photoPath)) {}

@@ -3,7 +3,7 @@
 // knows. Plain logic; the editor copies the result into its fields.
 #pragma once
 
-#include "transcript/TranscriptRecord.h"
+#include "app/TranscriptRecord.h"
 
 #include <QDate>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "net/HttpClient.h"
 
-#include "app/Prompt.h"
 #include "net/Worker.h"
 #include "text/TextCodec.h"
+#include "ui/Prompt.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "net/ServerCommandCheck.h"
 
-#include "app/Prompt.h"
 #include "net/HttpClient.h"
 #include "net/Worker.h"
+#include "ui/Prompt.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,13 +3,13 @@
 #include "app/AppContext.h"
 #include "app/Clock.h"
 #include "app/Database.h"
-#include "app/Prompt.h"
 #include "print/CPrintView.h"
 #include "print/DocxExport.h"
 #include "print/PdfExport.h"
 #include "print/PrintLines.h"
 #include "print/QrBmp.h"
 #include "print/SignatureFiles.h"
+#include "ui/Prompt.h"
 
 #include <QComboBox>
 #include <QDesktopServices>

@@ -6,7 +6,7 @@
 #include "print/CPrintFormat.h"
 #include "print/PageModel.h"
 #include "print/PrintJob.h"
-#include "text/FramedDialog.h"
+#include "ui/FramedDialog.h"
 
 #include <functional>
 

@@ -1,8 +1,8 @@
 #include "print/CPrintFormat.h"
 
 #include "app/Database.h"
-#include "app/Prompt.h"
 #include "print/PrintJob.h"
+#include "ui/Prompt.h"
 
 #include <QComboBox>
 #include <QFontDatabase>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "print/PrintFormat.h"
-#include "text/FramedDialog.h"
+#include "ui/FramedDialog.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #include "print/PrintJob.h"
 
-#include "transcript/TranscriptRecord.h"
+#include "app/TranscriptRecord.h"
 
 #include <algorithm>
 

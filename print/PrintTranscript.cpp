@@ -2,7 +2,6 @@
 
 #include "app/AppContext.h"
 #include "app/Database.h"
-#include "print/CBlankDlg.h"
 #include "print/CPrintDlg.h"
 #include "print/PrintJob.h"
 #include "print/PrintLines.h"
@@ -26,11 +25,5 @@ void RunTranscriptPrint(QWidget* editor, Database& db, const TranscriptPrintJob&
 void RunPrintSettings(QWidget* parent) {
     Database db(SystemDb());
     CPrintFormat dialog(parent, db);
-    dialog.exec();
-}
-
-void RunBlankTranscript(QWidget* parent) {
-    Database db(SystemDb());
-    CBlankDlg dialog(parent, db);
     dialog.exec();
 }

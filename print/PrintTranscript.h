@@ -3,8 +3,8 @@
 // dialog run modally over the editor.
 #pragma once
 
+#include "app/TranscriptRecord.h"
 #include "print/CPrintFormat.h"
-#include "transcript/TranscriptRecord.h"
 
 #include <QString>
 
@@ -30,5 +30,3 @@ void RunTranscriptPrint(QWidget* editor, Database& db, const TranscriptPrintJob&
 // The main window's 打印设置: the print format dialog on the system database,
 // opened with the default type.
 void RunPrintSettings(QWidget* parent);
-// The main window's 空白笔录: the blank-transcript dialog.
-void RunBlankTranscript(QWidget* parent);

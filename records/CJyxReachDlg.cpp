@@ -1,8 +1,8 @@
 #include "records/CJyxReachDlg.h"
 
 #include "app/Clock.h"
-#include "app/Prompt.h"
 #include "records/RecordListModel.h"
+#include "ui/Prompt.h"
 
 #include <QComboBox>
 #include <QCursor>

@@ -8,7 +8,7 @@
 #include "app/Database.h"
 #include "records/RecordActions.h"
 #include "records/RecordSearch.h"
-#include "text/FramedDialog.h"
+#include "ui/FramedDialog.h"
 
 #include <QPointer>
 

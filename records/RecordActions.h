@@ -3,7 +3,7 @@
 // editor that opens the record again.
 #pragma once
 
-#include "transcript/TranscriptRecord.h"
+#include "app/TranscriptRecord.h"
 
 #include <QDateTime>
 #include <QString>

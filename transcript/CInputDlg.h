@@ -3,7 +3,7 @@
 // ended it; callers decide whether a cancelled entry counts.
 #pragma once
 
-#include "text/FramedDialog.h"
+#include "ui/FramedDialog.h"
 
 class QLabel;
 class QLineEdit;

@@ -3,7 +3,6 @@
 #include "app/CJyxAddressManager.h"
 #include "app/CUserManagerDlg.h"
 #include "app/Clock.h"
-#include "app/Prompt.h"
 #include "devices/CFamilyDlg.h"
 #include "devices/CardProgramLink.h"
 #include "devices/CardReadSession.h"
@@ -25,6 +24,7 @@
 #include "transcript/TextToolbar.h"
 #include "transcript/TranscriptKinds.h"
 #include "transcript/TranscriptTextEdit.h"
+#include "ui/Prompt.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -12,8 +12,8 @@
 
 #include "app/AppContext.h"
 #include "app/Database.h"
-#include "text/FramedDialog.h"
 #include "transcript/EditorSession.h"
+#include "ui/FramedDialog.h"
 
 #include <QPointer>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "transcript/CLawDlg.h"
 
-#include "app/Prompt.h"
+#include "ui/Prompt.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -4,8 +4,8 @@
 // instance; the pop-up menus run a fresh one modally.
 #pragma once
 
-#include "text/FramedDialog.h"
 #include "transcript/LawSearch.h"
+#include "ui/FramedDialog.h"
 
 #include <atomic>
 #include <memory>

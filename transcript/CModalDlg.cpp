@@ -1,12 +1,12 @@
 #include "transcript/CModalDlg.h"
 
 #include "app/AppContext.h"
-#include "app/Prompt.h"
 #include "net/ServerConventions.h"
 #include "transcript/CInputDlg.h"
 #include "transcript/Keywords.h"
 #include "transcript/TextRules.h"
 #include "transcript/TranscriptTextEdit.h"
+#include "ui/Prompt.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCheckBox>

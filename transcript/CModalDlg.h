@@ -8,9 +8,9 @@
 //   if (dlg.exec() == QDialog::Accepted && dlg.picked()) use *dlg.picked();
 #pragma once
 
-#include "text/FramedDialog.h"
 #include "transcript/TemplateQuestions.h"
 #include "transcript/TemplateStore.h"
+#include "ui/FramedDialog.h"
 
 #include <QUrl>
 

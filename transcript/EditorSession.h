@@ -4,8 +4,8 @@
 // CJyxMakeDlg reads its controls into a TranscriptRecord and asks this class.
 #pragma once
 
+#include "app/TranscriptRecord.h"
 #include "transcript/EditorClock.h"
-#include "transcript/TranscriptRecord.h"
 #include "transcript/TranscriptStore.h"
 
 #include <QString>

@@ -5,7 +5,7 @@
 // keywords without a value stay in the text.
 #pragma once
 
-#include "transcript/TranscriptRecord.h"
+#include "app/TranscriptRecord.h"
 
 #include <QDate>
 #include <QString>

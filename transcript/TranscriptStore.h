@@ -4,7 +4,7 @@
 // column's encoding, every write is checked.
 #pragma once
 
-#include "transcript/TranscriptRecord.h"
+#include "app/TranscriptRecord.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "transcript/TranscriptTextEdit.h"
 
-#include "app/Prompt.h"
 #include "transcript/AnswerOptions.h"
 #include "transcript/CJyxAnswerDlg.h"
 #include "transcript/SpeakerHighlighter.h"
+#include "ui/Prompt.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

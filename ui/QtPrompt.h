@@ -1,7 +1,7 @@
 // The Prompt seam shown with real Qt message boxes and file dialogs.
 #pragma once
 
-#include "app/Prompt.h"
+#include "ui/Prompt.h"
 
 class QtPrompt : public Prompt {
 public:

@@ -5,8 +5,8 @@
 #include "app/AppContext.h"
 #include "app/Clock.h"
 #include "app/Database.h"
-#include "app/Prompt.h"
 #include "app/Schema.h"
+#include "ui/Prompt.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -18,20 +18,20 @@
 #include "app/Clock.h"
 #include "app/Database.h"
 #include "app/OfficerStore.h"
-#include "app/Prompt.h"
 #include "app/Schema.h"
 #include "devices/CFamilyDlg.h"
-#include "print/CBlankDlg.h"
 #include "print/CPrintDlg.h"
 #include "print/CPrintFormat.h"
 #include "print/PrintFormat.h"
 #include "print/PrintJob.h"
 #include "print/PrintLines.h"
 #include "records/CJyxReachDlg.h"
+#include "transcript/CBlankDlg.h"
 #include "transcript/CJyxMakeDlg.h"
 #include "transcript/CLawDlg.h"
 #include "transcript/CModalDlg.h"
 #include "transcript/TranscriptStore.h"
+#include "ui/Prompt.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -7,10 +7,10 @@
 #include "app/CMainDlg.h"
 #include "app/Clock.h"
 #include "app/Database.h"
-#include "app/Prompt.h"
 #include "app/Schema.h"
 #include "app/SingleInstance.h"
 #include "tests/support/OnModal.h"
+#include "ui/Prompt.h"
 
 #include <QAbstractButton>
 #include <QApplication>

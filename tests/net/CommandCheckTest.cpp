@@ -3,9 +3,9 @@
 // quietly it ends when the server is missing or talks nonsense.
 #include "NetTestSupport.h"
 
-#include "app/Prompt.h"
 #include "net/HttpClient.h"
 #include "net/ServerCommandCheck.h"
+#include "ui/Prompt.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,11 +3,11 @@
 // or too talkative.
 #include "NetTestSupport.h"
 
-#include "app/Prompt.h"
 #include "net/HeadingTemplateFetch.h"
 #include "net/HttpClient.h"
 #include "net/ServerCommandCheck.h"
 #include "net/ServerConventions.h"
+#include "ui/Prompt.h"
 
 #include <QDir>
 

@@ -4,11 +4,11 @@
 #include "PrintTestSupport.h"
 #include "app/test_officers_fixture.h"
 
-#include "print/CBlankDlg.h"
 #include "print/CPrintDlg.h"
 #include "print/CPrintFormat.h"
 #include "print/CPrintView.h"
 #include "print/PrintTranscript.h"
+#include "transcript/CBlankDlg.h"
 
 #include <QComboBox>
 #include <QDir>

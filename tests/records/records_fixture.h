@@ -5,7 +5,7 @@
 #include "app/AppContext.h"
 #include "app/Clock.h"
 #include "app/Database.h"
-#include "app/Prompt.h"
+#include "ui/Prompt.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
-#include "app/Prompt.h"
 #include "text/TextCodec.h"
 #include "transcript/CLawDlg.h"
 #include "transcript/LawSearch.h"
+#include "ui/Prompt.h"
 
 #include <gtest/gtest.h>
 

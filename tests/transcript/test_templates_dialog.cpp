@@ -3,7 +3,6 @@
 #include "app/AppContext.h"
 #include "app/Clock.h"
 #include "app/Database.h"
-#include "app/Prompt.h"
 #include "tests/support/OnModal.h"
 #include "tools/jyx-admin/AdminDb.h"
 #include "transcript/AnswerList.h"
@@ -14,6 +13,7 @@
 #include "transcript/QuestionList.h"
 #include "transcript/TemplateCommands.h"
 #include "transcript/TranscriptTextEdit.h"
+#include "ui/Prompt.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,12 +1,12 @@
 // The text area and its lists: colouring, F1/F2, question and answer
 // insertion with the answer picker, common answers and find.
-#include "app/Prompt.h"
 #include "transcript/AnswerList.h"
 #include "transcript/CJyxAnswerDlg.h"
 #include "transcript/QuestionList.h"
 #include "transcript/SpeakerHighlighter.h"
 #include "transcript/TextToolbar.h"
 #include "transcript/TranscriptTextEdit.h"
+#include "ui/Prompt.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>

@@ -1,10 +1,11 @@
-#include "print/CBlankDlg.h"
+#include "transcript/CBlankDlg.h"
 
 #include "app/AppContext.h"
-#include "app/Prompt.h"
+#include "app/Database.h"
 #include "print/PrintJob.h"
 #include "print/PrintLines.h"
 #include "transcript/TranscriptKinds.h"
+#include "ui/Prompt.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -115,4 +116,10 @@ void CBlankDlg::printBlank() {
     LoadHeadingTemplate(m_db, QStringLiteral("社区矫正笔录"), kind);
     CPrintDlg dialog(this, m_db, std::move(input));
     m_runPrint(dialog);
+}
+
+void RunBlankTranscript(QWidget* parent) {
+    Database db(SystemDb());
+    CBlankDlg dialog(parent, db);
+    dialog.exec();
 }

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "print/CPrintDlg.h"
-#include "text/FramedDialog.h"
+#include "ui/FramedDialog.h"
 
 #include <functional>
 
@@ -31,3 +31,6 @@ private:
     QLineEdit* m_pages = nullptr;
     std::function<void(CPrintDlg&)> m_runPrint;
 };
+
+// The main window's 空白笔录: the blank-transcript dialog on the system database.
+void RunBlankTranscript(QWidget* parent);

@@ -1,4 +1,4 @@
-#include "transcript/TranscriptRecord.h"
+#include "app/TranscriptRecord.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,4 @@
-#include "text/FramedDialog.h"
-
-#include "app/AppContext.h"
+#include "ui/FramedDialog.h"
 
 #include <QFile>
 #include <QFont>
@@ -20,8 +18,9 @@ constexpr int kBorderWidth = 2;    // width of the painted frame-blue border
 constexpr int kCloseSize = 30;
 constexpr int kCloseMargin = 6;
 
+// The pictures of the program directory's image folder (see SetProgramDir).
 QString imagePath(const char* name) {
-    return QString::fromStdString(ProgramPath(std::string("image/") + name));
+    return QStringLiteral("image:") + QLatin1String(name);
 }
 
 // The region of a rectangle with rounded corners, as the window's mask.

@@ -4,8 +4,6 @@
 // without a modal loop.
 #pragma once
 
-#include "app/AppContext.h"
-
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +11,9 @@
 #include <vector>
 
 class QWidget;
+
+// The application title every message box carries unless stated otherwise.
+inline constexpr const char* kAppTitle = "Orvane笔录系统V2.0.0";
 
 class Prompt {
 public:
