@@ -11,9 +11,9 @@
 #include "print/PrintTranscript.h"
 #include "records/RecordsBrowser.h"
 #include "transcript/CBlankDlg.h"
-#include "transcript/CJyxMakeDlg.h"
 #include "transcript/CLawDlg.h"
 #include "transcript/CModalDlg.h"
+#include "transcript/EditorOpeners.h"
 
 namespace {
 // The opener of a dialog that needs nothing but its parent.

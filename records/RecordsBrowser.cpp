@@ -1,6 +1,7 @@
 #include "records/RecordsBrowser.h"
 
 #include "transcript/CJyxMakeDlg.h"
+#include "transcript/EditorOpeners.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // header "常见回答内容，双击自动加入！" and whose later rows hold either the
 // options of the clicked question or the common answers.
 //
-// How CJyxMakeDlg uses it: attach(textEdit) once. QuestionList fills it with a
-// question's options (showAnswerOptions); the editor and "套用当前模板" put
-// the common answers in with setCommonAnswers(list). A double click puts
+// How the editor's TemplatePanel uses it: attach(textEdit) once. QuestionList
+// fills it with a question's options (showAnswerOptions); the panel and
+// "套用当前模板" put the common answers in with setCommonAnswers(list). A double click puts
 // "被询问人:" + the answer into the text (TranscriptTextEdit::insertCommonAnswer).
 #pragma once
 

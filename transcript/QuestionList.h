@@ -2,7 +2,7 @@
 // header "根据模板内容，双击自动加入！" and whose later rows hold a template's
 // questions, each with its answer text in a hidden column.
 //
-// How CJyxMakeDlg uses it:
+// How the editor's TemplatePanel uses it:
 //   questionList->attach(textEdit, answerList);
 //   questionList->setKeywordFiller([this](const QString& t) { return FillKeywords(t); });
 //   connect(questionList, &QuestionList::commonAnswersWanted, this,

@@ -1,4 +1,4 @@
-// The editor's two template commands, for CJyxMakeDlg's right panel. The
+// The editor's two template commands, for the editor's TemplatePanel. The
 // simplest wiring, in DefaultEditorCommands():
 //   c.chooseTemplate = ChooseTemplateForEditor;
 //   c.applyTemplate = ApplyTemplateForEditor;
