@@ -1,0 +1,3 @@
+#include "storage/Kavra.h"
+#include "ui_Login.h"
+#include "net/HttpClient.h"

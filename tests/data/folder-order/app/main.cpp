@@ -1,0 +1,2 @@
+// The program's top may include anything.
+#include "records/CJyxReachDlg.h"

@@ -1,0 +1,3 @@
+// The highest folder may include every other one.
+#include "transcript/CJyxMakeDlg.h"
+#include "app/Database.h"
