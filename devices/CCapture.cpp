@@ -309,18 +309,23 @@ bool CCapture::build(const QString& recordPath) {
         GstElement* recConvert = g.make("videoconvert");
         GstElement* i420 = g.make("capsfilter");
         GstElement* encoder = g.make("avenc_wmv2");
+        GstElement* single = g.make("identity");
         GstElement* encoded = g.make("queue");
         GstElement* mux = g.make("asfmux");
         GstElement* file = g.make("filesink");
-        if (!queue || !recConvert || !i420 || !encoder || !encoded || !mux || !file)
+        if (!queue || !recConvert || !i420 || !encoder || !single || !encoded || !mux || !file)
             return missing();
+        // The video encoder moves its segment (to keep decoding times
+        // positive) while the muxer orders buffers by their raw times: both
+        // streams reach it as running time from 0.
+        g_object_set(single, "single-segment", TRUE, nullptr);
         g_object_set(queue, "leaky", 2, "max-size-buffers", 0u, "max-size-bytes", 0u,
                      "max-size-time", guint64(3 * GST_SECOND), nullptr);
         SetCaps(i420, "video/x-raw,format=I420");
         g_object_set(encoder, "bitrate", kVideoBitrate, nullptr);
         g_object_set(file, "location",
                      QFileInfo(recordPath).absoluteFilePath().toUtf8().constData(), nullptr);
-        if (!g.link({tee, queue, recConvert, i420, encoder, encoded, mux, file}))
+        if (!g.link({tee, queue, recConvert, i420, encoder, single, encoded, mux, file}))
             return missing();
         Count(encoder, "sink", m_recorded);
         if (!m_audioDevices.isEmpty()) {
@@ -333,17 +338,20 @@ bool CCapture::build(const QString& recordPath) {
                     gst_element_set_state(mic, GST_STATE_NULL);
                     gst_bin_remove(GST_BIN(g.pipeline()), mic);
                 }
+                g.forgetFailure();
             } else {
                 GstElement* aconv = g.make("audioconvert");
                 GstElement* resample = g.make("audioresample");
                 GstElement* acaps = g.make("capsfilter");
                 GstElement* wma = g.make("avenc_wmav2");
+                GstElement* asingle = g.make("identity");
                 GstElement* aqueue = g.make("queue");
-                if (!aconv || !resample || !acaps || !wma || !aqueue)
+                if (!aconv || !resample || !acaps || !wma || !asingle || !aqueue)
                     return missing();
                 SetCaps(acaps, kAudioCaps);
                 g_object_set(wma, "bitrate", kAudioBitrate, nullptr);
-                if (!g.link({mic, aconv, resample, acaps, wma, aqueue, mux}))
+                g_object_set(asingle, "single-segment", TRUE, nullptr);
+                if (!g.link({mic, aconv, resample, acaps, wma, asingle, aqueue, mux}))
                     return missing();
             }
         }

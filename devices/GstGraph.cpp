@@ -89,6 +89,11 @@ GstFailure GstGraph::failure() const {
     return m_failure;
 }
 
+void GstGraph::forgetFailure() {
+    std::lock_guard lock(m_mutex);
+    m_failure = {};
+}
+
 GstBusSyncReply GstGraph::OnMessage(GstBus*, GstMessage* message, gpointer self) {
     auto* graph = static_cast<GstGraph*>(self);
     graph->note(message);

@@ -56,6 +56,8 @@ public:
 
     bool ended() const;
     GstFailure failure() const;
+    // Forgets an error the caller dealt with (a microphone left out).
+    void forgetFailure();
 
 private:
     static GstBusSyncReply OnMessage(GstBus* bus, GstMessage* message, gpointer self);
