@@ -4,6 +4,8 @@
 
 #include "devices/AudioRecorder.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 constexpr int kStopTimeoutMs = 3000;
@@ -18,7 +20,12 @@ struct AudioRecorder::Graph {
 };
 
 AudioRecorder::AudioRecorder(MediaSource source, QObject* parent)
-    : QObject(parent), m_source(std::move(source)) {}
+    : QObject(parent), m_source(std::move(source)) {
+    // A program that quits finishes its files first.
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                [this] { stop(); });
+}
 
 AudioRecorder::~AudioRecorder() {
     stop();

@@ -7,6 +7,7 @@
 #include "devices/CCapture.h"
 #include "devices/CameraMedia.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace {
@@ -158,7 +159,12 @@ struct CCapture::Pipeline {
 };
 
 CCapture::CCapture(CameraSettings settings, QObject* parent)
-    : QObject(parent), m_settings(std::move(settings)) {}
+    : QObject(parent), m_settings(std::move(settings)) {
+    // A program that quits finishes its files first.
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                [this] { stop(); });
+}
 
 CCapture::~CCapture() {
     teardown();

@@ -11,11 +11,14 @@ packages=(
   # storage, network, formats
   libsqlcipher-dev sqlcipher sqlite3 libssl-dev libcurl4-openssl-dev libjsoncpp-dev
   libzip-dev libqrencode-dev libcpp-httplib-dev
-  # speech and media
+  # speech and media: the camera and microphone sources (good: v4l2src, pulsesrc; alsa:
+  # alsasrc), the ASF muxer (bad), the WMV/WMA encoders (libav), the ASF reader (ugly)
   libespeak-ng-dev espeak-ng-data libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa
+  gstreamer1.0-plugins-bad gstreamer1.0-libav gstreamer1.0-plugins-ugly
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth poppler-utils unzip
+  gstreamer1.0-plugins-base-apps
   # the Chinese faces the dialogs and printouts name (mapped by resources/fonts/fonts.conf)
   fontconfig fonts-noto-cjk fonts-arphic-ukai fonts-arphic-uming
 )

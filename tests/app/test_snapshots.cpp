@@ -19,7 +19,9 @@
 #include "app/Database.h"
 #include "app/OfficerStore.h"
 #include "app/Schema.h"
+#include "devices/CCameraDlg.h"
 #include "devices/CFamilyDlg.h"
+#include "devices/CameraPreview.h"
 #include "print/CPrintDlg.h"
 #include "print/CPrintFormat.h"
 #include "print/PrintFormat.h"
@@ -311,6 +313,22 @@ std::vector<Snapshot> Snapshots() {
              if (dlg->searching())
                  done.wait(10000);
              dlg->findChild<QListWidget*>(QStringLiteral("lawList"))->setCurrentRow(0);
+             return dlg;
+         }},
+        {"camera",
+         [](SampleData&) {
+             // The test sources, recording into a folder of its own.
+             static QTemporaryDir folder;
+             CameraSettings sources;
+             sources.video.element = QStringLiteral("videotestsrc");
+             sources.audio.element = QStringLiteral("audiotestsrc");
+             auto dlg = std::make_unique<CCameraDlg>(sources, folder.path());
+             dlg->setInterviewee({QStringLiteral("张三"), QStringLiteral("370202199001011234")});
+             dlg->showCamera();
+             dlg->startRecording();
+             QSignalSpy frame(&dlg->capture(), &CCapture::frameReady);
+             for (int i = 0; i < 3 && (frame.size() < 2 || dlg->preview()->frame().isNull()); ++i)
+                 frame.wait(2000);
              return dlg;
          }},
         {"editor",

@@ -101,12 +101,14 @@ TEST_F(CameraDialog, APhotoIsSavedShownAndHandedOnAndASecondOneAsksFirst) {
     EXPECT_EQ(prompt.texts(), QStringList{camera_text::kReplacePhoto});
     QTest::qWait(300); // a frame or more: nothing may be taken after Cancel
     EXPECT_EQ(taken.size(), 1);
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), before);
 
     prompt.clear();
     dlg->takePhoto(); // OK replaces it
     QTRY_COMPARE_WITH_TIMEOUT(taken.size(), 2, 10000);
     EXPECT_EQ(prompt.texts(), (QStringList{camera_text::kReplacePhoto, camera_text::kPhotoTaken}));
-    Q_UNUSED(before);
 }
 
 TEST_F(CameraDialog, ARecordingWithSoundIsNamedStampedAndStoppedOnlyAfterTheQuestion) {
