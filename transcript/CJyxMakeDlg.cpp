@@ -4,6 +4,7 @@
 #include "transcript/AnswerList.h"
 #include "transcript/CardController.h"
 #include "transcript/ClockController.h"
+#include "transcript/DictationController.h"
 #include "transcript/EditorCommandRow.h"
 #include "transcript/EditorMenu.h"
 #include "transcript/LawLookupController.h"
@@ -220,7 +221,7 @@ void CJyxMakeDlg::connectCommands() {
 }
 
 // The features that work with outside parties: the card reader and the
-// card-reader program, reading aloud, the law lookup.
+// card-reader program, reading aloud, the law lookup, dictation.
 void CJyxMakeDlg::attachFeatures() {
     m_cards = new CardController(this);
     connect(m_cards, &CardController::cardRead, m_person, &PersonPanel::applyCard);
@@ -228,6 +229,7 @@ void CJyxMakeDlg::attachFeatures() {
     connect(m_cards, &CardController::readSucceeded, m_person, &PersonPanel::disableCardReading);
     m_readAloud = new ReadAloudController(m_text, this);
     m_law = new LawLookupController(this, m_text);
+    DictationController::AddTo(*m_commandRow, m_text, this);
 }
 
 void CJyxMakeDlg::buildMenu() {

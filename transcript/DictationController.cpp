@@ -1,6 +1,7 @@
 #include "transcript/DictationController.h"
 
 #include "devices/Dictation.h"
+#include "transcript/EditorCommandRow.h"
 #include "transcript/TranscriptTextEdit.h"
 #include "ui/Prompt.h"
 
@@ -27,6 +28,19 @@ DictationController::DictationController(QPushButton* button, TranscriptTextEdit
                 if (owner == this)
                     Messages().show(m_text->window(), text, Prompt::Icon::Warning);
             });
+}
+
+DictationController* DictationController::AddTo(EditorCommandRow& row, TranscriptTextEdit* text,
+                                                QObject* editor) {
+    return AddTo(row, text, editor, SharedDictation());
+}
+
+DictationController* DictationController::AddTo(EditorCommandRow& row, TranscriptTextEdit* text,
+                                                QObject* editor, DictationService& service) {
+    if (!service.offered())
+        return nullptr;
+    QPushButton* button = row.addFeatureButton("dictationButton", QStringLiteral("语音转写"));
+    return new DictationController(button, text, service, editor);
 }
 
 void DictationController::press() {

@@ -9,6 +9,7 @@
 #include <QPointer>
 
 class DictationService;
+class EditorCommandRow;
 class QPushButton;
 class QWidget;
 class TranscriptTextEdit;
@@ -20,6 +21,14 @@ public:
     // widgets and the controller.
     DictationController(QPushButton* button, TranscriptTextEdit* text, DictationService& service,
                         QObject* parent);
+
+    // Adds "语音转写" to the editor's command row when dictation is set up;
+    // otherwise nothing, so the row looks as delivered. The controller
+    // belongs to `editor`.
+    static DictationController* AddTo(EditorCommandRow& row, TranscriptTextEdit* text,
+                                      QObject* editor);
+    static DictationController* AddTo(EditorCommandRow& row, TranscriptTextEdit* text,
+                                      QObject* editor, DictationService& service);
 
     bool listening() const { return m_listening; }
 

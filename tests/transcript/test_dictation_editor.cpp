@@ -3,7 +3,10 @@
 // whole path from the test tone through the recorder and the fake engine.
 #include "devices/Dictation.h"
 #include "devices/dictation_support.h"
+#include "test_store_fixture.h"
+#include "transcript/CJyxMakeDlg.h"
 #include "transcript/DictationController.h"
+#include "transcript/EditorCommandRow.h"
 #include "transcript/TranscriptTextEdit.h"
 #include "ui/Prompt.h"
 
@@ -165,6 +168,49 @@ TEST_F(EditorDictation, FullRunFromTheTestToneIntoTheText) {
     EXPECT_EQ(sim.calls("write").first(), "write 1 6400 1 sound");
     EXPECT_EQ(sim.calls("end"), QStringList{"end VAD Normal"});
     EXPECT_TRUE(prompt.texts().isEmpty());
+}
+
+TEST(EditorDictationButton, ShownOnlyWhenDictationIsSetUp) {
+    EditorCommandRow row;
+    TranscriptTextEdit text;
+    DictationService none(std::nullopt);
+    EXPECT_EQ(DictationController::AddTo(row, &text, &row, none), nullptr);
+    EXPECT_EQ(row.findChild<QPushButton*>("dictationButton"), nullptr);
+
+    DictationSettings settings;
+    settings.library = "libengine.so";
+    DictationService service(settings);
+    EXPECT_NE(DictationController::AddTo(row, &text, &row, service), nullptr);
+    auto* button = row.findChild<QPushButton*>("dictationButton");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), U("语音转写"));
+}
+
+// The editor of the program with dictation.conf in its program directory:
+// the test tone, the recorder, the fake engine, and the words at the caret.
+class EditorWithDictation : public StoreFixture {};
+
+TEST_F(EditorWithDictation, PressInsertsTheScriptedWordsAtTheCaret) {
+    writeFile("dictation.conf", std::string("library=") + JYX_SPEECHSIM_PATH + "\naudio=test\n");
+    SpeechSimFiles sim;
+    sim.script("partial 1 我当时\npartial 2 在店里\nendpoint 3\nfinal 。\n");
+    CJyxMakeDlg editor(nullptr, {}, EditorCommands{}, conn);
+    editor.show();
+    auto* button = editor.findChild<QPushButton*>("dictationButton");
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisible());
+    TranscriptTextEdit* text = editor.textEdit();
+    text->setTranscriptText(U("询问人：当时你在哪里？\n被询问人：\n询问人：看到什么？"));
+    QTextCursor c = text->textCursor();
+    c.setPosition(17);
+    text->setTextCursor(c);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        text->transcriptText(),
+        U("询问人：当时你在哪里？\n被询问人：我当时在店里。\n询问人：看到什么？"), 20000);
+    EXPECT_TRUE(prompt.texts().isEmpty());
+    EXPECT_EQ(sim.calls("end"), QStringList{"end VAD Normal"});
+    editor.stopReading();
 }
 
 } // namespace
