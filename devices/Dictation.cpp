@@ -139,29 +139,31 @@ DictationControl& DictationService::control() {
     return *m_control;
 }
 
+// The owner's button leaves its active state before a message is shown.
 void DictationService::finished(const std::string& text) {
     const QString dictated = DictatedText(text);
-    if (m_owner) {
-        if (dictated.isEmpty())
-            emit message(m_owner, U(kDictationNothingHeard));
-        else
-            emit textReady(m_owner, dictated);
-    }
-    end();
+    QObject* owner = end();
+    if (!owner)
+        return;
+    if (dictated.isEmpty())
+        emit message(owner, U(kDictationNothingHeard));
+    else
+        emit textReady(owner, dictated);
 }
 
 void DictationService::failed(const DictationFailure& failure) {
-    if (m_owner)
-        emit message(m_owner, DictationFailureMessage(failure));
-    end();
+    if (QObject* owner = end())
+        emit message(owner, DictationFailureMessage(failure));
 }
 
-void DictationService::end() {
+// The utterance is over; answers its owner, if that still exists.
+QObject* DictationService::end() {
     m_active = false;
     QObject* owner = m_owner;
     m_owner = nullptr;
     if (owner)
         emit activeChanged(owner, false);
+    return owner;
 }
 
 DictationService& SharedDictation() {

@@ -85,7 +85,7 @@ private:
     DictationControl& control();
     void finished(const std::string& text);
     void failed(const DictationFailure& failure);
-    void end();
+    QObject* end();
 
     std::optional<DictationSettings> m_settings;
     ControlFactory m_factory;

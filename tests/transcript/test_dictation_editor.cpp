@@ -115,10 +115,14 @@ TEST_F(EditorDictation, EachFailureShowsOneMessageAndTheNextPressWorks) {
     scripted();
     Editor editor(*service);
     editor.setText("被询问人：", 5);
+    bool activeAtMessage = true; // the button is released before the message shows
+    QObject::connect(service.get(), &DictationService::message,
+                     [&] { activeAtMessage = editor.button->isChecked(); });
     sim.script("login 10407\n");
     editor.button->click();
     QTRY_VERIFY_WITH_TIMEOUT(!editor.button->isChecked(), 20000);
     EXPECT_EQ(prompt.texts(), QStringList{U("语音输入帐号出错！")});
+    EXPECT_FALSE(activeAtMessage);
     sim.script("fetch 1 10200\npartial 1 半句\n");
     editor.button->click();
     QTRY_COMPARE_WITH_TIMEOUT(prompt.texts().size(), 2, 20000);
