@@ -93,21 +93,7 @@ int SpeechRecognizer::stopListening() {
         endOnError(code, kEndErr);
         return code;
     }
-    int code = 0;
-    m_state = State::Finishing;
-    const int written = m_sdk.audioWrite(m_session.c_str(), "", 0, JYX_SPEECH_AUDIO_LAST,
-                                         &m_endpoint, &m_recognition);
-    if (written != 0) {
-        endOnError(written, kEndWriteErr);
-        return written;
-    }
-    code = collectResults();
-    if (code != 0) {
-        endOnError(code, kEndErr);
-        return code;
-    }
-    endSession(kEndNormal, 0);
-    return 0;
+    return finish(true, kEndNormal);
 }
 
 void SpeechRecognizer::onAudio(const char* data, int bytes) {
@@ -178,18 +164,23 @@ int SpeechRecognizer::collectResults() {
     }
 }
 
-void SpeechRecognizer::finish(bool writeLast, const char* reason) {
+int SpeechRecognizer::finish(bool writeLast, const char* reason) {
     m_state = State::Finishing;
     m_recorder.stop();
     if (writeLast) {
         const int written = m_sdk.audioWrite(m_session.c_str(), "", 0, JYX_SPEECH_AUDIO_LAST,
                                              &m_endpoint, &m_recognition);
-        if (written != 0)
-            return endOnError(written, kEndWriteErr);
+        if (written != 0) {
+            endOnError(written, kEndWriteErr);
+            return written;
+        }
     }
-    if (const int error = collectResults())
-        return endOnError(error, kEndErr);
+    if (const int error = collectResults()) {
+        endOnError(error, kEndErr);
+        return error;
+    }
     endSession(reason, 0);
+    return 0;
 }
 
 void SpeechRecognizer::endOnError(int code, const char* reason) {

@@ -71,7 +71,9 @@ private:
     void onCaptureEnd(bool failed);
     bool fetchOne(int& error);
     int collectResults();
-    void finish(bool writeLast, const char* reason);
+    // Ends the utterance: the last block when asked, the remaining results,
+    // the session end with `reason`. 0, or the error that ended it instead.
+    int finish(bool writeLast, const char* reason);
     void endOnError(int code, const char* reason);
     void endSession(const char* reason, int code);
 
