@@ -1,5 +1,7 @@
 #include "devices/DictationSettings.h"
 
+#include "devices/CameraSettings.h"
+
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -31,10 +33,9 @@ void Apply(DictationSettings& s, std::string_view key, std::string_view value,
     } else if (key == "session_params" && !value.empty()) {
         s.sessionParams = value;
     } else if (key == "audio") {
-        if (value == "default")
-            s.audio.clear();
-        else
-            s.audio = value == "test" ? std::string(value) : FromProgramDir(value, programDir);
+        const bool element = AudioSourceElements().contains(
+            QString::fromUtf8(value.data(), qsizetype(value.size())));
+        s.audio = element ? std::string(value) : FromProgramDir(value, programDir);
     } else if (key == "max_seconds") {
         int seconds = 0;
         const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);

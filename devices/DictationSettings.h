@@ -20,8 +20,9 @@ struct DictationSettings {
     std::string voiceProgram;                // "voice_program=": started instead, when it exists
     std::string appId = kDefaultSpeechAppId; // "appid="
     std::string sessionParams = kDefaultSessionParams; // "session_params="
-    // "audio=": empty or "default" for the default microphone, "test" for a
-    // generated tone, otherwise the path of a WAV file played as the input.
+    // "audio=": the source element as in camera.conf (autoaudiosrc when
+    // empty, pulsesrc, alsasrc, or audiotestsrc for a tone), otherwise the
+    // path of a WAV file played as the input.
     std::string audio;
     // "max_seconds=": a session the engine does not end by itself is ended
     // after this long, with what was recognised until then.

@@ -1,43 +1,33 @@
+#include "devices/GstGraph.h" // before Qt: GLib and Qt both use the word "signals"
+
 #include "devices/GstDictationRecorder.h"
 
+#include "devices/CameraSettings.h"
+
 #include <gst/app/gstappsink.h>
-#include <gst/gst.h>
 
 #include <mutex>
 
 namespace {
 
-bool InitGstreamer(std::string& error) {
-    static std::once_flag once;
-    static bool ok = false;
-    static std::string why;
-    std::call_once(once, [] {
-        GError* e = nullptr;
-        ok = gst_init_check(nullptr, nullptr, &e);
-        if (!ok)
-            why = e ? e->message : "GStreamer could not be initialised";
-        if (e)
-            g_error_free(e);
-    });
-    if (!ok)
-        error = why;
-    return ok;
-}
-
 std::string Description(const std::string& source, const AudioFormat& f) {
+    const bool element =
+        source.empty() ||
+        AudioSourceElements().contains(QString::fromUtf8(source.data(), qsizetype(source.size())));
     std::string src;
     if (source.empty())
         src = "autoaudiosrc";
-    else if (source == "test")
+    else if (source == "audiotestsrc")
         src = "audiotestsrc is-live=true wave=sine freq=440 volume=0.3 samplesperbuffer=" +
               std::to_string(f.sampleRate / 10);
+    else if (element)
+        src = source;
     else
         src = "filesrc name=file ! wavparse";
     // A file is played at its own pace, as a microphone would deliver it.
-    const bool live = source.empty() || source == "test";
     return src + " ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,layout=interleaved" +
            ",channels=" + std::to_string(f.channels) + ",rate=" + std::to_string(f.sampleRate) +
-           " ! appsink name=sink max-buffers=64 drop=false sync=" + (live ? "false" : "true");
+           " ! appsink name=sink max-buffers=64 drop=false sync=" + (element ? "false" : "true");
 }
 
 // The first error the pipeline posted, or "" when none is waiting.
@@ -74,8 +64,11 @@ bool GstDictationRecorder::open(const AudioFormat& format, DataCallback onData, 
     if (m_pipeline)
         return true;
     m_error.clear();
-    if (!InitGstreamer(m_error))
+    QString initError;
+    if (!EnsureGstreamer(&initError)) {
+        m_error = initError.toStdString();
         return false;
+    }
     m_format = format;
     m_onData = std::move(onData);
     m_onEnd = std::move(onEnd);

@@ -15,7 +15,8 @@ typedef struct _GstElement GstElement;
 
 class GstDictationRecorder : public DictationRecorder {
 public:
-    // `source`: empty for the microphone, "test" for the tone, else a WAV path.
+    // `source`: a source element (autoaudiosrc when empty; audiotestsrc
+    // plays a tone) or the path of a WAV file.
     explicit GstDictationRecorder(std::string source);
     ~GstDictationRecorder() override;
 

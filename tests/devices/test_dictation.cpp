@@ -51,8 +51,8 @@ TEST(DictationSettings, ParsesTheInstallationFile) {
         {"", "", 60, false},
         {"# library=libengine.so\n", "", 60, false},
         {"library=\n", "", 60, false},
-        {"library=/e.so\naudio=test\nmax_seconds=0\n", "test", 60, true},
-        {"voice_program=v\naudio=default\nmax_seconds=5s\n", "", 60, true},
+        {"library=/e.so\naudio=audiotestsrc\nmax_seconds=0\n", "audiotestsrc", 60, true},
+        {"voice_program=v\naudio=pulsesrc\nmax_seconds=5s\n", "pulsesrc", 60, true},
     };
     for (const Case& c : cases) {
         const DictationSettings p = ParseDictationSettings(c.text, "/d");

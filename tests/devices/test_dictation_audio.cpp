@@ -92,7 +92,7 @@ std::string WavBytes(const std::string& samples) {
 }
 
 TEST(GstRecorder, TestToneComesIn200MsBlocksAndStopsAndStartsAgain) {
-    GstDictationRecorder recorder("test");
+    GstDictationRecorder recorder("audiotestsrc");
     Blocks b;
     ASSERT_TRUE(recorder.open(AudioFormat{}, b.data(), b.end())) << recorder.lastError();
     EXPECT_EQ(recorder.state(), DictationRecorder::State::Idle);
@@ -163,7 +163,7 @@ TEST(GstRecorder, MissingFileCannotStartAndSaysWhy) {
 }
 
 TEST(GstRecorder, StopFromTheDataCallbackEndsTheDeliveryAtOnce) {
-    GstDictationRecorder recorder("test");
+    GstDictationRecorder recorder("audiotestsrc");
     Blocks b;
     b.onBlock = [&](int count) {
         if (count == 2)
@@ -190,7 +190,7 @@ class Service : public ::testing::Test {
 protected:
     Service() {
         settings.library = JYX_SPEECHSIM_PATH;
-        settings.audio = "test";
+        settings.audio = "audiotestsrc";
     }
     DictationService::ControlFactory
     scripted(std::chrono::milliseconds limit = std::chrono::seconds(20)) {

@@ -161,7 +161,7 @@ TEST_F(EditorDictation, OnlyTheEditorThatPressedReceivesTheText) {
 TEST_F(EditorDictation, FullRunFromTheTestToneIntoTheText) {
     DictationSettings settings;
     settings.library = JYX_SPEECHSIM_PATH;
-    settings.audio = "test";
+    settings.audio = "audiotestsrc";
     service = std::make_unique<DictationService>(settings);
     Editor editor(*service);
     editor.setText("询问人：你叫什么名字？\n被询问人：\n", 17);
@@ -195,7 +195,8 @@ TEST(EditorDictationButton, ShownOnlyWhenDictationIsSetUp) {
 class EditorWithDictation : public StoreFixture {};
 
 TEST_F(EditorWithDictation, PressInsertsTheScriptedWordsAtTheCaret) {
-    writeFile("dictation.conf", std::string("library=") + JYX_SPEECHSIM_PATH + "\naudio=test\n");
+    writeFile("dictation.conf",
+              std::string("library=") + JYX_SPEECHSIM_PATH + "\naudio=audiotestsrc\n");
     SpeechSimFiles sim;
     sim.script("partial 1 我当时\npartial 2 在店里\nendpoint 3\nfinal 。\n");
     CJyxMakeDlg editor(nullptr, {}, EditorCommands{}, conn);
