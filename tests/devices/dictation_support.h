@@ -125,7 +125,7 @@ public:
         m_state = State::NotCreated;
     }
     State state() const override { return m_state; }
-    std::string lastError() const override { return failStart ? "no such device" : ""; }
+    std::string lastError() const override { return failOpen || failStart ? "no such device" : ""; }
 
     std::atomic<int> starts{0};
 

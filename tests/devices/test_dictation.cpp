@@ -376,8 +376,13 @@ TEST_F(Control, EveryFailureIsReportedOnceAndTheNextPressWorks) {
     EXPECT_EQ(take(1), QStringList{"failed session 10118"});
 
     ASSERT_NE(recorder, nullptr);
-    recorder->failStart = true;
+    recorder->failOpen = true; // no device: opened again at the next press
     sim.script("");
+    control->requestStart();
+    EXPECT_EQ(take(1), QStringList{"failed recorder -4 (no such device)"});
+
+    recorder->failOpen = false;
+    recorder->failStart = true;
     control->requestStart();
     EXPECT_EQ(take(1), QStringList{"failed recorder -4 (no such device)"});
 
@@ -392,8 +397,8 @@ TEST_F(Control, EveryFailureIsReportedOnceAndTheNextPressWorks) {
 
     // The log-in is tried until it succeeds, then kept.
     EXPECT_EQ(sim.calls("login").size(), 2);
-    EXPECT_EQ(sim.calls("end"),
-              QStringList({"end start record fail", "end err", "end VAD Normal"}));
+    EXPECT_EQ(sim.calls("end"), QStringList({"end start record fail", "end start record fail",
+                                             "end err", "end VAD Normal"}));
     control.reset();
     EXPECT_EQ(sim.log().last(), "logout");
 }
