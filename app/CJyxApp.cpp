@@ -6,6 +6,8 @@
 #include "ui/Prompt.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
 
 #include <cstdlib>
@@ -27,8 +29,21 @@ void CJyxApp::PrepareFonts(const std::string& programDir) {
     if (std::getenv("FONTCONFIG_FILE"))
         return;
     const std::string conf = programDir + "/fonts/fonts.conf";
-    if (std::filesystem::exists(conf))
+    // A folder this user may not enter is a missing file here, not a crash:
+    // InitInstance then says what is wrong with the program directory.
+    std::error_code error;
+    if (std::filesystem::exists(conf, error))
         setenv("FONTCONFIG_FILE", conf.c_str(), 0);
+}
+
+QString CJyxApp::ProgramDirProblem(const std::string& programDir) {
+    const QString dir = QString::fromStdString(programDir);
+    const QFileInfo info(dir);
+    if (info.isDir() && info.isReadable() && info.isWritable() && info.isExecutable())
+        return {};
+    return QStringLiteral("无法读写程序目录 %1\n数据库和笔录的文件都保存在这里，"
+                          "请系统管理员授予本用户读写该目录的权限。")
+        .arg(QDir::toNativeSeparators(dir));
 }
 
 void CJyxApp::ApplyDialogFont() {
@@ -42,6 +57,12 @@ int CJyxApp::InitInstance(const MainCommands& commands, const QString& lockDir) 
     if (!instance.acquire()) {
         Messages().show(nullptr, QStringLiteral("程序已经运行"), Prompt::Icon::Warning,
                         QStringLiteral("笔录系统"));
+        return 1;
+    }
+    // Every transcript is saved in the program directory: a folder this user
+    // cannot write would lose the officer's work at the first save.
+    if (const QString problem = ProgramDirProblem(ProgramDir()); !problem.isEmpty()) {
+        Messages().show(nullptr, problem, Prompt::Icon::Warning, QStringLiteral("笔录系统"));
         return 1;
     }
     CLoginDlg login(commands);

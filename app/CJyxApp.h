@@ -17,6 +17,9 @@ public:
     // Points fontconfig at the program's font aliases unless FONTCONFIG_FILE
     // is set already. Must run before the application object is created.
     static void PrepareFonts(const std::string& programDir);
+    // Empty when the program directory is a folder this user may read and
+    // write; otherwise the message saying that the program cannot work there.
+    static QString ProgramDirProblem(const std::string& programDir);
     // The font of every control that sets none of its own: "微软雅黑" (a
     // shipped alias), so Chinese text does not fall back to whatever CJK font
     // the system would pick. Needs the QApplication.
@@ -26,6 +29,7 @@ public:
     static MainCommands DefaultCommands();
 
     // Needs the QApplication. Runs the login dialog and answers the process's
-    // exit code: 0 after a session, 1 when another copy was already running.
+    // exit code: 0 after a session, 1 when another copy was already running
+    // or the program directory cannot be read and written.
     int InitInstance(const MainCommands& commands, const QString& lockDir = QString());
 };

@@ -151,6 +151,32 @@ TEST_F(StartupTest, SecondProgramProcessEndsAtOnce) {
     first.waitForFinished();
 }
 
+// Transcripts are saved in the program directory: one this user cannot read
+// and write stops the start with a message naming it, before the login.
+TEST_F(StartupTest, ProgramDirectoryThatCannotBeUsedStopsTheStart) {
+    EXPECT_TRUE(CJyxApp::ProgramDirProblem(dir.path().toStdString()).isEmpty());
+    const std::string missing = dir.filePath(QString::fromUtf8("不在")).toStdString();
+    const std::string notAFolder = ProgramPath("SysReg.db");
+    for (const std::string& bad : {missing, notAFolder}) {
+        const QString problem = CJyxApp::ProgramDirProblem(bad);
+        EXPECT_TRUE(problem.startsWith(QString::fromUtf8("无法读写程序目录 ")) &&
+                    problem.contains(QString::fromStdString(bad)))
+            << problem.toStdString();
+    }
+
+    QTemporaryDir lockDir;
+    SetProgramDir(missing);
+    CJyxApp app;
+    EXPECT_EQ(app.InitInstance(MainCommands(), lockDir.path()), 1);
+    ASSERT_EQ(prompt.shown().size(), 1u);
+    EXPECT_EQ(prompt.shown()[0].text, CJyxApp::ProgramDirProblem(missing));
+    EXPECT_EQ(prompt.shown()[0].caption, QString::fromUtf8("笔录系统"));
+    EXPECT_EQ(prompt.shown()[0].icon, Prompt::Icon::Warning);
+    EXPECT_TRUE(std::none_of(QApplication::topLevelWidgets().begin(),
+                             QApplication::topLevelWidgets().end(),
+                             [](QWidget* w) { return w->isVisible(); }));
+}
+
 TEST_F(StartupTest, LoginFormOpensWithItsFontsAndPrefill) {
     CLoginDlg login{MainCommands()};
     ASSERT_TRUE(login.initialise(1920, 96));
@@ -372,6 +398,26 @@ TEST(FontAliases, ChineseFaceNamesResolveToCjkFonts) {
         EXPECT_TRUE(family.contains("CJK") || family.startsWith("AR PL"))
             << face << " -> " << family.toStdString();
     }
+}
+
+// A fonts folder the system refuses to enter (no permission, or as here a
+// link that loops) counts as no aliases: the program used to end with an
+// uncaught exception before its first window.
+TEST(FontAliases, FontsFolderThatCannotBeEnteredIsNoAliasFile) {
+    QTemporaryDir loop, readable;
+    ASSERT_TRUE(QFile::link(QStringLiteral("fonts"), loop.filePath("fonts")));
+    ASSERT_TRUE(QDir(readable.path()).mkdir("fonts"));
+    QFile conf(readable.filePath("fonts/fonts.conf"));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.close();
+
+    const QByteArray saved = qgetenv("FONTCONFIG_FILE");
+    qunsetenv("FONTCONFIG_FILE");
+    EXPECT_NO_THROW(CJyxApp::PrepareFonts(loop.path().toStdString()));
+    EXPECT_FALSE(qEnvironmentVariableIsSet("FONTCONFIG_FILE"));
+    CJyxApp::PrepareFonts(readable.path().toStdString());
+    EXPECT_EQ(qEnvironmentVariable("FONTCONFIG_FILE"), conf.fileName());
+    qputenv("FONTCONFIG_FILE", saved);
 }
 
 } // namespace
