@@ -1,7 +1,9 @@
 // Draws the program's pictures (logo, login background and panel, unit panel,
 // placeholder portraits, the main window's buttons, close and menu buttons)
-// into the folder given on the command line. Everything is vector drawing in
-// the frame-blue palette, so the pictures are rebuilt identically at build time.
+// into the folder given on the command line, and with --icons the program's
+// icon for the desktop menu in the sizes given (DIR/NxN/apps/jyx.png, the
+// layout of an icon theme). Everything is vector drawing in the frame-blue
+// palette, so the pictures are rebuilt identically at build time.
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -13,6 +15,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -91,6 +95,28 @@ QImage logo() {
     p.setRenderHint(QPainter::Antialiasing);
     drawEmblem(p, QRectF(2, 2, 124, 124));
     return image;
+}
+
+// The emblem of the logo at any size; small sizes keep it on whole pixels.
+QImage icon(int size) {
+    QImage image = canvas(size, size);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double margin = size >= 48 ? size / 64.0 : 0;
+    drawEmblem(p, QRectF(margin, margin, size - 2 * margin, size - 2 * margin));
+    return image;
+}
+
+int writeIcons(const QDir& out, const QList<int>& sizes) {
+    for (const int size : sizes) {
+        const QString dir = out.filePath(QStringLiteral("%1x%1/apps").arg(size));
+        const QString path = dir + QStringLiteral("/jyx.png");
+        if (!QDir().mkpath(dir) || !icon(size).save(path)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+    }
+    return 0;
 }
 
 QImage loginBackground() {
@@ -347,8 +373,20 @@ QImage menuButton() {
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
+    if (argc >= 4 && std::strcmp(argv[1], "--icons") == 0) {
+        QList<int> sizes;
+        for (int i = 3; i < argc; ++i) {
+            const int size = std::atoi(argv[i]);
+            if (size < 8 || size > 1024) {
+                std::fprintf(stderr, "make-pictures: icon size %s is not 8 to 1024\n", argv[i]);
+                return 2;
+            }
+            sizes << size;
+        }
+        return writeIcons(QDir(QString::fromLocal8Bit(argv[2])), sizes);
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: make-pictures OUTDIR\n");
+        std::fprintf(stderr, "usage: make-pictures OUTDIR | make-pictures --icons DIR SIZE...\n");
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
