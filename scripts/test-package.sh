@@ -54,9 +54,12 @@ version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackCon
 next="$version+next1"
 rm -rf "$work/packages"
 mkdir -p "$work/packages/$version" "$work/packages/$next"
-cpack --config "$build/CPackConfig.cmake" -B "$work/packages/$version" >/dev/null
-cpack --config "$build/CPackConfig.cmake" -B "$work/packages/$next" \
-    -D CPACK_PACKAGE_VERSION="$next" >/dev/null
+make_packages() {
+    cpack --config "$build/CPackConfig.cmake" -B "$work/packages/$1" -D CPACK_PACKAGE_VERSION="$1" \
+        >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; return 1; }
+}
+make_packages "$version"
+make_packages "$next"
 deb() { echo "$work/packages/$2/$1_$2_amd64.deb"; }
 jyx=$(deb jyx "$version")
 server=$(deb jyx-record-server "$version")
@@ -190,7 +193,8 @@ fresh_root_tests() {
         bash -c "[ \"\$(stat -c '%a %u %g' '$home')\" = '2770 0 $jyx_gid' ]"
     expect "the delivered database is there, for group jyx" \
         bash -c "[ \"\$(stat -c '%a %u %g' '$db')\" = '660 0 $jyx_gid' ]"
-    expect "jyx-admin reads the delivered database" in_root jyx-admin info /var/lib/jyx/SysReg.db
+    expect "jyx-admin reads the delivered database" \
+        bash -c "chroot '$R' jyx-admin info /var/lib/jyx/SysReg.db | grep -qE '^jyx_location[[:space:]]+[1-9]'"
     # Links are followed inside the fresh root.
     expect "the working folders and links are there" in_root sh -c '
         cd /var/lib/jyx || exit 1
@@ -200,7 +204,7 @@ fresh_root_tests() {
         lib=$(sed -n "s/^library=//p" /usr/share/doc/jyx-demo/examples/cardreader.conf) && [ -f "$lib" ]'
 
     expect "the record server runs and its unit is not enabled" bash -c "
-        chroot '$R' /usr/sbin/jyx-record-server --help >/dev/null &&
+        chroot '$R' /usr/sbin/jyx-record-server --help >/dev/null 2>&1 &&
         [ -f '$R'/lib/systemd/system/jyx-record-server.service ] &&
         ! ls '$R'/etc/systemd/system/*.wants/jyx-record-server.service 2>/dev/null"
 
