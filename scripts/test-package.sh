@@ -195,6 +195,8 @@ fresh_root_tests() {
         bash -c "[ \"\$(stat -c '%a %u %g' '$db')\" = '660 0 $jyx_gid' ]"
     expect "jyx-admin reads the delivered database" \
         bash -c "chroot '$R' jyx-admin info /var/lib/jyx/SysReg.db | grep -qE '^jyx_location[[:space:]]+[1-9]'"
+    expect "jyx-admin finds the delivered data beside itself" \
+        in_root sh -c 'jyx-admin create-db /tmp/again.db >/dev/null && rm /tmp/again.db'
     # Links are followed inside the fresh root.
     expect "the working folders and links are there" in_root sh -c '
         cd /var/lib/jyx || exit 1
