@@ -41,11 +41,13 @@ The officers of group jyx share the program directory /var/lib/jyx: the
 database SysReg.db, written at installation when none exists, and the
 working folders. Removing the package keeps them; purging removes them.")
 # Run-time needs that no linked library names: the faces the Chinese font
-# names map onto, the Mandarin voice, GStreamer's elements for recording and
-# playback, and addgroup for the maintainer script. The Qt platform, image,
+# names map onto, the Mandarin voice, the GStreamer elements the camera and
+# sound recording build their pipelines from (base: conversions and test
+# sources; good: v4l2src, pulsesrc, jpegdec; alsa: alsasrc; bad: asfmux;
+# libav: the WMV and WMA encoders), and addgroup for the maintainer script. The Qt platform, image,
 # multimedia and CUPS print plugins come with the Qt libraries linked.
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS
-  "adduser, fontconfig, fonts-noto-cjk, fonts-arphic-ukai, fonts-arphic-uming, espeak-ng-data, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good")
+  "adduser, fontconfig, fonts-noto-cjk, fonts-arphic-ukai, fonts-arphic-uming, espeak-ng-data, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-alsa, gstreamer1.0-plugins-bad, gstreamer1.0-libav")
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS "xdg-utils")
 
 set(CPACK_DEBIAN_RECORDSERVER_PACKAGE_NAME jyx-record-server)

@@ -95,8 +95,8 @@ expect "jyx holds the program, jyx-admin, data, settings, entry and icons" holds
     /usr/bin/jyx /usr/bin/jyx-admin /usr/lib/jyx/jyx /usr/lib/jyx/jyx-admin /usr/lib/jyx/libkavra.so \
     /usr/lib/jyx/data /usr/share/jyx/image/logo.png /usr/share/jyx/fonts/fonts.conf \
     /usr/share/jyx/data/delivered.json /usr/share/jyx/法律/ /etc/jyx/server.conf \
-    /etc/jyx/cardreader.conf /usr/share/applications/jyx.desktop /usr/share/doc/jyx/copyright \
-    /usr/share/man/man1/jyx.1.gz "${icons[@]}"
+    /etc/jyx/cardreader.conf /etc/jyx/camera.conf /usr/share/applications/jyx.desktop \
+    /usr/share/doc/jyx/copyright /usr/share/man/man1/jyx.1.gz "${icons[@]}"
 expect "jyx-record-server holds the server and its unit" holds "$server" \
     /usr/lib/jyx/record-server /usr/sbin/jyx-record-server /lib/systemd/system/jyx-record-server.service \
     /etc/default/jyx-record-server /usr/share/jyx-record-server/kinds.json
@@ -113,7 +113,8 @@ expect "jyx depends on its libraries, fonts, voice and media elements" depends "
     libqt6widgets6 libqt6gui6 libqt6multimedia6 libqt6printsupport6 libqt6network6 \
     libsqlcipher0 libespeak-ng1 libcurl4 libzip4 libqrencode4 libjsoncpp25 adduser fontconfig \
     fonts-noto-cjk fonts-arphic-ukai fonts-arphic-uming espeak-ng-data \
-    gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+    gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa gstreamer1.0-plugins-bad \
+    gstreamer1.0-libav libgstreamer1.0-0
 expect "jyx-record-server depends on its libraries only" depends "$server" \
     libcpp-httplib0.11 libsqlcipher0 libjsoncpp25
 expect "jyx-record-server needs no widgets" \
@@ -121,7 +122,7 @@ expect "jyx-record-server needs no widgets" \
 expect "jyx-demo depends on jyx of its own version" \
     bash -c "dpkg-deb -f '$(deb jyx-demo "$next")' Depends | grep -qF 'jyx (= $next)'"
 expect "jyx lists its settings as conffiles" \
-    bash -c "dpkg-deb -I '$jyx' conffiles | sort | diff - <(printf '/etc/jyx/cardreader.conf\n/etc/jyx/server.conf\n')"
+    bash -c "dpkg-deb -I '$jyx' conffiles | sort | diff - <(printf '/etc/jyx/camera.conf\n/etc/jyx/cardreader.conf\n/etc/jyx/server.conf\n')"
 
 entry=$work/jyx.desktop
 dpkg-deb --fsys-tarfile "$jyx" | tar -xO ./usr/share/applications/jyx.desktop >"$entry"
@@ -201,7 +202,8 @@ fresh_root_tests() {
     expect "the working folders and links are there" in_root sh -c '
         cd /var/lib/jyx || exit 1
         for f in 导出文档 视频照片 法律 告知书 社区矫正笔录 社区矫正文书; do [ -d "$f" ] || exit 1; done
-        [ -f 法律/*.rtf ] && [ -f image/logo.png ] && [ -f fonts/fonts.conf ] && [ -f server.conf ]'
+        [ -f 法律/*.rtf ] && [ -f image/logo.png ] && [ -f fonts/fonts.conf ] &&
+        [ -f server.conf ] && [ -f cardreader.conf ] && [ -f camera.conf ]'
     expect "the demo's card reader example names a library that is there" in_root sh -c '
         lib=$(sed -n "s/^library=//p" /usr/share/doc/jyx-demo/examples/cardreader.conf) && [ -f "$lib" ]'
 
