@@ -9,7 +9,7 @@
 #   lib/jyx/            programs and the private library libkavra.so (RUNPATH $ORIGIN)
 #   share/jyx/          read-only data: image/, fonts/, data/ and the delivered
 #                       content of the working folders (法律/...)
-#   /etc/jyx/           installation settings (server.conf, cardreader.conf, camera.conf)
+#   /etc/jyx/           installation settings (server.conf, cardreader.conf, ...)
 #   /var/lib/jyx        the program directory at run time (JYX_HOME), made by the
 #                       package's postinst: SysReg.db, the working folders, the
 #                       scratch files, and links to share/jyx and /etc/jyx
@@ -39,7 +39,7 @@ set(JYX_WORK_FOLDERS 导出文档 视频照片 法律 告知书 社区矫正笔�
 set(JYX_SHARED_FOLDERS image fonts)
 # Installation settings read from the program directory: shipped as commented
 # conffiles in /etc/jyx and linked from the run-time program directory.
-set(JYX_SETTINGS_FILES server.conf cardreader.conf camera.conf)
+set(JYX_SETTINGS_FILES server.conf cardreader.conf camera.conf dictation.conf)
 
 # Every install() of ours goes through these so each file names its package.
 # jyx_install_program(TARGETS t...): programs and libraries of the jyx package,

@@ -63,7 +63,8 @@ set(CPACK_DEBIAN_DEMO_PACKAGE_SECTION misc)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/packaging/CPackProject.cmake)
 set(CPACK_COMPONENT_DEMO_DESCRIPTION "stand-ins of outside parties for Jyx demonstrations
 Plays the parties Jyx talks to on this machine, for tests, training and
-demonstrations: the ID-card reader simulator and the card-reader program.
+demonstrations: the ID-card reader simulator, the card-reader program and the
+fake speech engine.
 Examples of the settings that point Jyx at them are in
 /usr/share/doc/jyx-demo/examples.")
 

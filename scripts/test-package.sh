@@ -95,16 +95,18 @@ expect "jyx holds the program, jyx-admin, data, settings, entry and icons" holds
     /usr/bin/jyx /usr/bin/jyx-admin /usr/lib/jyx/jyx /usr/lib/jyx/jyx-admin /usr/lib/jyx/libkavra.so \
     /usr/lib/jyx/data /usr/share/jyx/image/logo.png /usr/share/jyx/fonts/fonts.conf \
     /usr/share/jyx/data/delivered.json /usr/share/jyx/法律/ /etc/jyx/server.conf \
-    /etc/jyx/cardreader.conf /etc/jyx/camera.conf /usr/share/applications/jyx.desktop \
+    /etc/jyx/cardreader.conf /etc/jyx/camera.conf /etc/jyx/dictation.conf \
+    /usr/share/applications/jyx.desktop \
     /usr/share/doc/jyx/copyright /usr/share/man/man1/jyx.1.gz "${icons[@]}"
 expect "jyx-record-server holds the server and its unit" holds "$server" \
     /usr/lib/jyx/record-server /usr/sbin/jyx-record-server /lib/systemd/system/jyx-record-server.service \
     /etc/default/jyx-record-server /usr/share/jyx-record-server/kinds.json
 expect "jyx-demo holds the stand-ins" holds "$demo" \
     /usr/lib/jyx/demo/libjyx-cardsim.so /usr/lib/jyx/demo/jyx-cardreader \
-    /usr/share/doc/jyx-demo/examples/cardreader.conf
+    /usr/lib/jyx/demo/libjyx-speechsim.so /usr/share/doc/jyx-demo/examples/cardreader.conf \
+    /usr/share/doc/jyx-demo/examples/dictation.conf
 # Stand-ins and the server stay out of the program's package and the reverse.
-expect "no stand-in or server in jyx" holds_none "$jyx" 'cardsim|cardreader$|/demo/|record-server'
+expect "no stand-in or server in jyx" holds_none "$jyx" 'sim\.so|cardreader$|/demo/|record-server'
 expect "only the server in jyx-record-server" holds_none "$server" '/usr/bin/|/lib/jyx/jyx|libkavra|/demo/'
 expect "only stand-ins in jyx-demo" \
     holds_none "$demo" '^/usr/lib/jyx/[^/]+$|^/usr/(s?bin|share/applications)/'
@@ -122,7 +124,7 @@ expect "jyx-record-server needs no widgets" \
 expect "jyx-demo depends on jyx of its own version" \
     bash -c "dpkg-deb -f '$(deb jyx-demo "$next")' Depends | grep -qF 'jyx (= $next)'"
 expect "jyx lists its settings as conffiles" \
-    bash -c "dpkg-deb -I '$jyx' conffiles | sort | diff - <(printf '/etc/jyx/camera.conf\n/etc/jyx/cardreader.conf\n/etc/jyx/server.conf\n')"
+    bash -c "dpkg-deb -I '$jyx' conffiles | sort | diff - <(printf '/etc/jyx/%s\n' camera.conf cardreader.conf dictation.conf server.conf)"
 
 entry=$work/jyx.desktop
 dpkg-deb --fsys-tarfile "$jyx" | tar -xO ./usr/share/applications/jyx.desktop >"$entry"
@@ -203,9 +205,11 @@ fresh_root_tests() {
         cd /var/lib/jyx || exit 1
         for f in 导出文档 视频照片 法律 告知书 社区矫正笔录 社区矫正文书; do [ -d "$f" ] || exit 1; done
         [ -f 法律/*.rtf ] && [ -f image/logo.png ] && [ -f fonts/fonts.conf ] &&
-        [ -f server.conf ] && [ -f cardreader.conf ] && [ -f camera.conf ]'
-    expect "the demo's card reader example names a library that is there" in_root sh -c '
-        lib=$(sed -n "s/^library=//p" /usr/share/doc/jyx-demo/examples/cardreader.conf) && [ -f "$lib" ]'
+        for f in server.conf cardreader.conf camera.conf dictation.conf; do [ -f "$f" ] || exit 1; done'
+    expect "the demo's examples name libraries that are there" in_root sh -c '
+        for f in /usr/share/doc/jyx-demo/examples/*.conf; do
+            lib=$(sed -n "s/^library=//p" "$f") && [ -f "$lib" ] || exit 1
+        done'
 
     expect "the record server runs and its unit is not enabled" bash -c "
         chroot '$R' /usr/sbin/jyx-record-server --help >/dev/null 2>&1 &&
