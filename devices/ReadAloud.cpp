@@ -37,10 +37,11 @@ void ReadAloud::read(const QString& text) {
     m_cancel = false;
     m_finished = false;
     m_output->start(m_voice->sampleRate());
-    m_worker = std::make_unique<std::thread>([this, pieces] { speak(pieces); });
+    const int reading = ++m_reading;
+    m_worker = std::make_unique<std::thread>([this, pieces, reading] { speak(pieces, reading); });
 }
 
-void ReadAloud::speak(QStringList pieces) {
+void ReadAloud::speak(QStringList pieces, int reading) {
     const qint64 ahead = qint64(m_voice->sampleRate()) * 2 * kAheadSeconds;
     for (const QString& piece : pieces) {
         QByteArray pcm;
@@ -59,7 +60,15 @@ void ReadAloud::speak(QStringList pieces) {
             return;
     }
     m_finished = true;
-    QMetaObject::invokeMethod(this, &ReadAloud::finished, Qt::QueuedConnection);
+    // The news arrives later on the GUI thread: by then a new reading may have
+    // started, and its listeners must not take this one's end for theirs.
+    QMetaObject::invokeMethod(
+        this,
+        [this, reading] {
+            if (reading == m_reading)
+                emit finished();
+        },
+        Qt::QueuedConnection);
 }
 
 void ReadAloud::joinWorker() {
@@ -76,6 +85,7 @@ void ReadAloud::joinWorker() {
 
 void ReadAloud::stop() {
     joinWorker();
+    ++m_reading; // an end already on its way belongs to a stopped reading
     m_finished = true;
     if (m_started)
         m_output->stop();

@@ -76,7 +76,7 @@ signals:
     void finished();
 
 private:
-    void speak(QStringList pieces);
+    void speak(QStringList pieces, int reading);
     void joinWorker();
 
     std::shared_ptr<SpeechVoice> m_voice;
@@ -87,6 +87,7 @@ private:
     std::atomic<int> m_rate{0};
     bool m_paused = false;
     bool m_started = false;
+    int m_reading = 0; // counts the readings started; read on the GUI thread only
     std::mutex m_mutex;
     std::condition_variable m_wake;
 };

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -138,6 +140,28 @@ TEST(ReadAloudCommands, NewReadingStopsTheOldOne) {
     EXPECT_NE(std::find(r.output->calls.begin(), r.output->calls.end(), "stop"),
               r.output->calls.end());
     EXPECT_EQ(r.voice->spoken().back().first, QStringLiteral("新的。"));
+}
+
+// A reading that ended on its own posts its end to the GUI thread; when a new
+// reading starts, or the reading is stopped, before that news arrives, it must
+// not reach the listeners as the end of the new one.
+TEST(ReadAloudCommands, AnEndThatArrivesLateIsDropped) {
+    for (const bool startAnother : {true, false}) {
+        Reader r;
+        QSignalSpy done(&r.reader, &ReadAloud::finished);
+        r.reader.read(QStringLiteral("旧的。"));
+        while (r.reader.reading())
+            std::this_thread::yield(); // the worker is done; its news is queued
+        if (startAnother) {
+            r.voice->hold();
+            r.reader.read(QStringLiteral("新的。"));
+        } else {
+            r.reader.stop();
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(done.count(), 0) << (startAnother ? "new reading" : "stopped");
+        r.voice->release(100);
+    }
 }
 
 TEST(ReadAloudCommands, PauseResumeStopAndSilence) {
