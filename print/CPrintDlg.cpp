@@ -3,7 +3,9 @@
 #include "app/AppContext.h"
 #include "app/Clock.h"
 #include "app/Database.h"
+#include "print/CEndTextDlg.h"
 #include "print/CPrintView.h"
+#include "print/ClosingStatement.h"
 #include "print/DocxExport.h"
 #include "print/PdfExport.h"
 #include "print/PrintLines.h"
@@ -120,7 +122,8 @@ void CPrintDlg::buildToolbar() {
     tool("lastButton", QStringLiteral("末页"), QStringLiteral("末页"), &CPrintDlg::lastPage);
 
     // The signature controls are made now and stay hidden until the
-    // signature work gives them a use.
+    // signature work gives them a use; "结束语" already shows the closing
+    // statement.
     const char* hiddenNames[] = {"signButton", "fingerprintButton", "closingSignButton",
                                  "cameraButton", "uploadButton"};
     const QString hiddenTexts[] = {QStringLiteral("签名"), QStringLiteral("录指纹"),
@@ -130,8 +133,10 @@ void CPrintDlg::buildToolbar() {
         auto* b = new QPushButton(hiddenTexts[i], body());
         b->setObjectName(hiddenNames[i]);
         b->setAutoDefault(false);
-        b->hide();
+        b->setVisible(i == 2 && !m_doc.blankForm);
         bar->addWidget(b);
+        if (i == 2)
+            connect(b, &QPushButton::clicked, this, &CPrintDlg::showClosingStatement);
     }
     m_padKind = new QComboBox(body());
     m_padKind->setObjectName("padKindList");
@@ -207,6 +212,17 @@ void CPrintDlg::goToTypedPage() {
     if (m_nav.goTo(m_pageField->text()))
         m_view->showPage(m_nav.current());
     m_pageField->setText(QString::number(m_nav.current()));
+}
+
+void CPrintDlg::showClosingStatement() {
+    if (!m_endText) {
+        const PrintParticulars& p = m_doc.particulars;
+        m_endText = new CEndTextDlg(this, m_db, p.name, ClosingDate(p.start));
+    }
+    m_endText->placeOver(QRect(m_view->mapTo(this, QPoint(0, 0)), m_view->size()));
+    m_endText->refresh();
+    m_endText->show();
+    m_endText->raise();
 }
 
 void CPrintDlg::openFormat() {

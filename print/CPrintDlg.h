@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class CEndTextDlg;
 class CPrintView;
 class Database;
 class QComboBox;
@@ -33,6 +34,8 @@ public:
     CPrintDlg(QWidget* parent, Database& db, PrintDlgInput input);
 
     CPrintView* view() const { return m_view; }
+    // The closing-statement window once "结束语" has made it.
+    CEndTextDlg* closingStatement() const { return m_endText; }
     const PrintDocument& document() const { return m_doc; }
     int pageCount() const;
     QString pageFieldText() const;
@@ -55,6 +58,8 @@ public slots:
     void nextPage();
     void lastPage();
     void goToTypedPage();
+    // "结束语": the closing-statement window over the preview, made once.
+    void showClosingStatement();
     void reject() override;
 
 protected:
@@ -73,6 +78,7 @@ private:
     PrintDocument m_doc;
     PageNavigator m_nav;
     CPrintView* m_view = nullptr;
+    CEndTextDlg* m_endText = nullptr;
     QComboBox* m_zoom = nullptr;
     QLineEdit* m_pageField = nullptr;
     QComboBox* m_padKind = nullptr;

@@ -2,10 +2,10 @@
 
 #include "app/AppContext.h"
 #include "net/ServerConventions.h"
-#include "transcript/CInputDlg.h"
 #include "transcript/Keywords.h"
 #include "transcript/TextRules.h"
 #include "transcript/TranscriptTextEdit.h"
+#include "ui/CInputDlg.h"
 #include "ui/Prompt.h"
 
 #include <QAbstractTextDocumentLayout>

@@ -109,12 +109,14 @@ TEST_F(PrintDialogTest, ZoomListAndHiddenSignatureControls) {
     EXPECT_DOUBLE_EQ(dlg->view()->zoom(), 2.0);
     zoom->setCurrentIndex(0);
     EXPECT_DOUBLE_EQ(dlg->view()->zoom(), 0.25);
-    for (const char* name : {"signButton", "fingerprintButton", "closingSignButton", "cameraButton",
-                             "uploadButton", "padKindList", "screenScaleList"}) {
+    for (const char* name : {"signButton", "fingerprintButton", "cameraButton", "uploadButton",
+                             "padKindList", "screenScaleList"}) {
         QWidget* w = child<QWidget>(*dlg, name);
         ASSERT_TRUE(w);
         EXPECT_TRUE(w->isHidden()) << name;
     }
+    // "结束语" shows the closing statement (test_closing_statement).
+    EXPECT_FALSE(child<QWidget>(*dlg, "closingSignButton")->isHidden());
     EXPECT_EQ(child<QToolButton>(*dlg, "exportButton")->toolTip(), QStringLiteral("导出Word文档"));
     EXPECT_EQ(child<QToolButton>(*dlg, "formatButton")->toolTip(), QStringLiteral("打印格式设置"));
 }

@@ -6,13 +6,13 @@
 #include "tests/support/OnModal.h"
 #include "tools/jyx-admin/AdminDb.h"
 #include "transcript/AnswerList.h"
-#include "transcript/CInputDlg.h"
 #include "transcript/CJyxMakeDlg.h"
 #include "transcript/CModalDlg.h"
 #include "transcript/Keywords.h"
 #include "transcript/QuestionList.h"
 #include "transcript/TemplateCommands.h"
 #include "transcript/TranscriptTextEdit.h"
+#include "ui/CInputDlg.h"
 #include "ui/Prompt.h"
 
 #include <QApplication>

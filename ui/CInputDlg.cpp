@@ -1,4 +1,4 @@
-#include "transcript/CInputDlg.h"
+#include "ui/CInputDlg.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
