@@ -111,7 +111,13 @@ std::string CHttpClient::Post(const std::string& url, bool json) {
     return JoinAnswerLines(answer);
 }
 
-std::string CHttpClient::Transfer(const std::string& url, bool json) {
+std::string CHttpClient::Get(const std::string& url) {
+    m_failure = Failure::None;
+    m_error.clear();
+    return Transfer(url, false, true);
+}
+
+std::string CHttpClient::Transfer(const std::string& url, bool json, bool get) {
     if (url.empty()) {
         m_failure = Failure::BadUrl;
         m_error = "no server address";
@@ -135,7 +141,7 @@ std::string CHttpClient::Transfer(const std::string& url, bool json) {
     if (json) {
         headers = curl_slist_append(headers, "Content-Type: application/json");
         headers = curl_slist_append(headers, "Connection: Keep-Alive");
-    } else {
+    } else if (!get) {
         headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded; ");
     }
     headers = curl_slist_append(headers, "Accept: */*");
@@ -152,9 +158,14 @@ std::string CHttpClient::Transfer(const std::string& url, bool json) {
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, payload.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(payload.size()));
+    if (get) {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    } else {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, payload.data());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(payload.size()));
+    }
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout.count()));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(totalTimeout.count()));

@@ -30,6 +30,9 @@ public:
     // Sends the body by POST and returns the answer, each line followed by
     // "\r\n". Empty after a transport failure (see LastFailure()).
     std::string Post(const std::string& url, bool json);
+    // Fetches `url` by GET (a page to show) within the form-mode limits and
+    // returns its bytes as they came; empty after a transport failure.
+    std::string Get(const std::string& url);
 
     const std::string& Body() const { return m_body; }
     // The bytes a form request puts on the wire: the body and its terminating zero.
@@ -57,7 +60,7 @@ public:
     static constexpr std::size_t kMaxAnswerBytes = 32u * 1024 * 1024;
 
 private:
-    std::string Transfer(const std::string& url, bool json);
+    std::string Transfer(const std::string& url, bool json, bool get = false);
     void OfferSignatureServiceFolder();
 
     std::string m_body;

@@ -19,6 +19,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth poppler-utils unzip
   gstreamer1.0-plugins-base-apps
+  # the text of .doc letters (the letter window reads them through catdoc)
+  catdoc
   # the Chinese faces the dialogs and printouts name (mapped by resources/fonts/fonts.conf)
   fontconfig fonts-noto-cjk fonts-arphic-ukai fonts-arphic-uming
 )

@@ -3,11 +3,13 @@
 #include "app/Clock.h"
 #include "transcript/AnswerList.h"
 #include "transcript/CardController.h"
+#include "transcript/ClassicCaseController.h"
 #include "transcript/ClockController.h"
 #include "transcript/DictationController.h"
 #include "transcript/EditorCommandRow.h"
 #include "transcript/EditorMenu.h"
 #include "transcript/LawLookupController.h"
+#include "transcript/LetterController.h"
 #include "transcript/ParticularsPanel.h"
 #include "transcript/PersonPanel.h"
 #include "transcript/QuestionList.h"
@@ -250,6 +252,8 @@ void CJyxMakeDlg::buildMenu() {
         U("打印设置"), [this] { runAction(m_commands.printSettings); },
         bool(m_commands.printSettings));
     m_readAloud->addTo(menu);
+    ClassicCaseController::Attach(*this, m_db, menu);
+    LetterController::Attach(this, menu);
 }
 
 QuestionList* CJyxMakeDlg::questionList() const {

@@ -83,7 +83,8 @@ TEST(EditorCommandRowTest, FeatureButtonsFollowTheLawLookupInTheOrderAdded) {
 class EditorMenuOfEditorTest : public StoreFixture {};
 
 // The editor's own entries lead to its commands; one it was not given is
-// shown disabled, and the read-aloud submenu comes last.
+// shown disabled; the read-aloud submenu follows them, then the classic
+// cases and the letters.
 TEST_F(EditorMenuOfEditorTest, OffersTheEditorsCommands) {
     int lookups = 0;
     EditorCommands commands;
@@ -92,8 +93,10 @@ TEST_F(EditorMenuOfEditorTest, OffersTheEditorsCommands) {
     QMenu shown;
     editor.menu()->fill(shown);
     EXPECT_EQ(Captions(shown),
-              (QStringList{"法规查询", "笔录地址管理", "询问人管理", "打印设置", "语音朗读"}));
-    EXPECT_EQ(Enabled(shown), (QList<bool>{true, false, false, false, true}));
+              (QStringList{"法规查询", "笔录地址管理", "询问人管理", "打印设置", "语音朗读", "-",
+                           "设为经典案例", "导入经典笔录", "告知书"}));
+    EXPECT_EQ(Enabled(shown),
+              (QList<bool>{true, false, false, false, true, true, true, true, true}));
     shown.actions().at(0)->trigger();
     EXPECT_EQ(lookups, 1);
     editor.stopReading();

@@ -1,6 +1,7 @@
 #include "RecordServer.h"
 
 #include "FilePort.h"
+#include "LetterPages.h"
 #include "RecordStore.h"
 #include "ServerTokens.h"
 
@@ -164,6 +165,7 @@ struct RecordServer::Impl {
     httplib::Server http;
     std::unique_ptr<FilePortServer> files;
     RecordStore store;
+    LetterPages letters{{}};
     std::thread listenThread;
     int port = 0;
     std::string base;
@@ -230,7 +232,7 @@ struct RecordServer::Impl {
             kinds.push_back(key.first + "/" + key.second);
         v["jyxformat"] = namesOf("笔录格式", kinds);
         v["modal"] = namesOf("共享模板", FileNames(dir("templates")));
-        v["bookmodal"] = namesOf("告知书", FileNames(dir("letters")));
+        v["bookmodal"] = namesOf("告知书", letters.names());
         reply(res, v);
     }
 
@@ -256,37 +258,6 @@ struct RecordServer::Impl {
         reply(res, v);
     }
 
-    void letterAddress(const Fields& f, httplib::Response& res) {
-        if (!PlainTokenValid(Get(f, "usersfz"), Get(f, "token"))) {
-            res.status = 403; // an empty answer: no page to show
-            return;
-        }
-        res.set_content(publicUrl("/gaobook"), "text/plain; charset=utf-8");
-    }
-
-    void letterText(const Fields& f, httplib::Response& res) {
-        if (!PlainTokenValid(Get(f, "usersfz"), Get(f, "token")))
-            return refuse(res);
-        const std::string url = Get(f, "strUrl");
-        const auto at = url.rfind("/gaobook/");
-        const auto path =
-            at == std::string::npos
-                ? std::nullopt
-                : ResolveStoragePath(dir("letters"),
-                                     httplib::detail::decode_url(url.substr(at + 9), false));
-        Json::Value v;
-        std::error_code ec;
-        if (!path || !fs::is_regular_file(*path, ec)) {
-            v["code"] = "1";
-            v["msg"] = "no letter";
-            return reply(res, v);
-        }
-        v["code"] = "0";
-        v["msg"] = "ok";
-        v["data"] = ReadFile(*path);
-        reply(res, v);
-    }
-
     std::string publicUrl(const std::string& path) const {
         return "http://" + publicHost() + ":" + std::to_string(port) + path;
     }
@@ -304,24 +275,6 @@ struct RecordServer::Impl {
                             HtmlEscape(title) + "</title></head><body><h1>" + HtmlEscape(title) +
                             "</h1>" + body + "</body></html>\n",
                         "text/html; charset=utf-8");
-    }
-
-    void letterList(httplib::Response& res) {
-        std::string body = "<ul>";
-        for (const auto& n : FileNames(dir("letters")))
-            body += "<li><a href=\"/gaobook/" + httplib::detail::encode_query_param(n) + "\">" +
-                    HtmlEscape(n) + "</a></li>";
-        page(res, "告知书", body + "</ul>");
-    }
-
-    void letterPage(const std::string& name, httplib::Response& res) {
-        const auto path = ResolveStoragePath(dir("letters"), name);
-        std::error_code ec;
-        if (!path || !fs::is_regular_file(*path, ec)) {
-            res.status = 404;
-            return page(res, "告知书", "<p>没有这个告知书。</p>");
-        }
-        page(res, name, "<pre>" + HtmlEscape(ReadFile(*path)) + "</pre>");
     }
 
     void sharedTemplates(httplib::Response& res) {
@@ -400,13 +353,7 @@ struct RecordServer::Impl {
         };
         http.Post("/jyx_command", form(&Impl::command));
         http.Post("/pcgetjyxtype", form(&Impl::headingTemplate));
-        http.Post("/gaobook1", form(&Impl::letterAddress));
-        http.Post("/getgaobook", form(&Impl::letterText));
-        http.Get("/gaobook",
-                 [this](const httplib::Request&, httplib::Response& res) { letterList(res); });
-        http.Get("/gaobook/(.+)", [this](const httplib::Request& req, httplib::Response& res) {
-            letterPage(req.matches[1], res);
-        });
+        letters.addRoutes(http, [this](const std::string& path) { return publicUrl(path); });
         http.Get("/jyx_template",
                  [this](const httplib::Request&, httplib::Response& res) { sharedTemplates(res); });
         http.Post(RegexEscape(uploadPath + "uploadJyx"), form(&Impl::upload));
@@ -442,6 +389,8 @@ struct RecordServer::Impl {
 
 RecordServer::RecordServer(RecordServerOptions options) : d(std::make_unique<Impl>()) {
     d->o = std::move(options);
+    d->letters =
+        LetterPages(d->o.lettersDir.empty() ? d->dir("letters") : fs::path(d->o.lettersDir));
     if (!d->o.now)
         d->o.now = [] { return std::time(nullptr); };
     if (!d->o.log)

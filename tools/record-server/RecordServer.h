@@ -18,6 +18,8 @@ struct RecordServerOptions {
     int port = 8001;     // 0: any free port
     int filePort = 8003; // 0: any free port, -1: no file port
     std::string dataDir = "record-data";
+    // The notification letters (.txt and .docx); empty: <dataDir>/letters.
+    std::string lettersDir;
     // Host named in the addresses the server hands out; empty: the listen
     // host, or the first non-loopback IPv4 address when listening on all.
     std::string publicHost;

@@ -1,6 +1,6 @@
 // record-server: the record server the Jyx program talks to.
 //
-//   record-server [--listen HOST] [--port N] [--file-port N] [--data DIR]
+//   record-server [--listen HOST] [--port N] [--file-port N] [--data DIR] [--letters DIR]
 //                 [--public-host HOST] [--upload-base URL] [--update-url URL]
 //                 [--template TYPE/KIND=FILE]... [--kinds FILE] [--token-window SECONDS]
 //                 [--max-file-mb N]
@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -27,6 +28,8 @@ void Usage() {
            "  --file-port N           raw file port (default 8003; -1 for none)\n"
            "  --data DIR              data folder: records.db, files/, letters/, templates/\n"
            "                          (default ./record-data)\n"
+           "  --letters DIR           the notification letters (.txt, .docx) to serve\n"
+           "                          (default DATA/letters)\n"
            "  --public-host HOST      host named in the addresses handed to clients\n"
            "  --upload-base URL       the upload/download base address (\"ip\"), ending in /\n"
            "                          (default http://PUBLIC-HOST:PORT/)\n"
@@ -112,6 +115,8 @@ int main(int argc, char** argv) {
             ok = ToInt(value, o.filePort) && o.filePort >= -1 && o.filePort < 65536;
         else if (arg == "--data")
             o.dataDir = value;
+        else if (arg == "--letters")
+            o.lettersDir = value;
         else if (arg == "--public-host")
             o.publicHost = value;
         else if (arg == "--upload-base")
@@ -135,6 +140,12 @@ int main(int argc, char** argv) {
             std::cerr << "record-server: bad value for " << arg << ": " << value << "\n";
             return 2;
         }
+    }
+
+    std::error_code ec;
+    if (!o.lettersDir.empty() && !std::filesystem::is_directory(o.lettersDir, ec)) {
+        std::cerr << "record-server: no letters folder " << o.lettersDir << "\n";
+        return 2;
     }
 
     // Wait for the end signal on this thread; the serving threads never see it.
