@@ -64,6 +64,16 @@ QString DecodeLetterPage(const QByteArray& bytes) {
     return decoder.decode(bytes);
 }
 
+QString LetterTextHtml(const QString& text) {
+    const QStringList lines = text.split(u'\n');
+    QString html = QStringLiteral("<h2 align=\"center\">") + lines.first().toHtmlEscaped() +
+                   QStringLiteral("</h2>");
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        html += QStringLiteral("<p style=\"white-space:pre-wrap\">") + lines[i].toHtmlEscaped() +
+                QStringLiteral("</p>");
+    return html;
+}
+
 CGaoBookDlg::CGaoBookDlg(QWidget* parent, LetterWindowSetup setup)
     : FramedDialog(parent, AllPieces), m_ui(std::make_unique<Ui::CGaoBookDlg>()),
       m_setup(std::move(setup)) {
@@ -191,6 +201,7 @@ void CGaoBookDlg::openFile(const QString& path) {
     const unsigned request = ++m_request;
     m_filePath = path;
     m_ui->fileNameEdit->setText(QFileInfo(path).fileName());
+    m_ui->fileNameEdit->setCursorPosition(0);
     m_readText.clear();
     const LetterFileKind kind = LetterFileKindOf(path);
     if (kind == LetterFileKind::Other ||
@@ -214,7 +225,7 @@ void CGaoBookDlg::showFileText(const QString& path, const LetterFileText& text, 
         return;
     if (text.ok) {
         m_pageAddress.clear();
-        m_ui->letterView->setPlainText(text.text);
+        m_ui->letterView->setHtml(LetterTextHtml(text.text));
         m_readText = text.text;
     }
     setLoading(false, text.ok ? QString() : QFileInfo(path).fileName() + "：" + text.error);

@@ -45,6 +45,9 @@ LetterWindowSetup DefaultLetterSetup();
 // nothing.
 enum class LetterLink { InWindow, External, Ignore };
 LetterLink LetterLinkAction(const QUrl& page, const QUrl& resolvedLink);
+// A letter file's text as the window shows it: the first line as the
+// centred title, each further line a paragraph.
+QString LetterTextHtml(const QString& text);
 // A page's bytes as text: the charset its header or meta element names, else UTF-8.
 QString DecodeLetterPage(const QByteArray& bytes);
 

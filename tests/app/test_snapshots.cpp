@@ -22,6 +22,7 @@
 #include "devices/CCameraDlg.h"
 #include "devices/CFamilyDlg.h"
 #include "devices/CameraPreview.h"
+#include "print/CGaoBookDlg.h"
 #include "print/CPrintDlg.h"
 #include "print/CPrintFormat.h"
 #include "print/PrintFormat.h"
@@ -31,7 +32,9 @@
 #include "transcript/CBlankDlg.h"
 #include "transcript/CJyxMakeDlg.h"
 #include "transcript/CLawDlg.h"
+#include "transcript/CLoadJDDlg.h"
 #include "transcript/CModalDlg.h"
+#include "transcript/ClassicCases.h"
 #include "transcript/TranscriptStore.h"
 #include "ui/Prompt.h"
 
@@ -277,6 +280,15 @@ std::vector<Snapshot> Snapshots() {
              dlg->resize(1100, 1250);
              return dlg;
          }},
+        {"print-closing",
+         [](SampleData& data) {
+             auto dlg =
+                 std::make_unique<CPrintDlg>(nullptr, data.db(), SamplePrint(data.db(), false));
+             dlg->resize(1100, 1250);
+             dlg->show();
+             dlg->showClosingStatement();
+             return dlg;
+         }},
         {"print-format",
          [](SampleData& data) { return std::make_unique<CPrintFormat>(nullptr, data.db()); }},
         {"blank", [](SampleData& data) { return std::make_unique<CBlankDlg>(nullptr, data.db()); }},
@@ -300,6 +312,31 @@ std::vector<Snapshot> Snapshots() {
                             QString());
              auto dlg = std::make_unique<CJyxReachDlg>(ReachHooks{});
              dlg->resize(1200, 700);
+             return dlg;
+         }},
+        {"classic-cases",
+         [](SampleData& data) {
+             TranscriptStore store(data.db(), {QStringLiteral("zhang"), QStringLiteral("张三"),
+                                               QStringLiteral("烟草局笔录")});
+             const std::tuple<const char*, const char*, const char*> people[] = {
+                 {"孙丽", "370202198811114567", "女"}, {"周强", "370202197612125678", "男"}};
+             ClassicCaseStore classic(data.db());
+             for (const auto& [name, id, sex] : people)
+                 classic.mark(store
+                                  .save(SampleTranscript(name, id, sex), QString(),
+                                        SaveKind::Explicit, QString())
+                                  .recordId);
+             return std::make_unique<CLoadJDDlg>(nullptr, data.db());
+         }},
+        {"letters",
+         [](SampleData&) {
+             LetterWindowSetup setup;
+             setup.lettersDir = QString::fromStdString(ProgramPath("告知书"));
+             auto dlg = std::make_unique<CGaoBookDlg>(nullptr, setup);
+             QSignalSpy done(dlg.get(), &CGaoBookDlg::loadFinished);
+             dlg->openFile(setup.lettersDir +
+                           QStringLiteral("/示例-被询问人权利义务告知书（仅供演示）.docx"));
+             done.wait(10000);
              return dlg;
          }},
         {"law",
