@@ -131,12 +131,19 @@ std::string LetterPages::page(const std::string& name, const std::string& text) 
             body += (n == name ? "<b>" + Escape(Title(n)) + "</b>" : Link(n)) + "　";
         body += "</p><hr>";
     }
-    body += "<h1 align=\"center\">" + Escape(Title(name)) + "</h1>";
+    // The letter's first line is its heading; blanks inside a line (a
+    // signature line's spacing) are kept.
     std::istringstream lines(text);
+    bool heading = true;
     for (std::string line; std::getline(lines, line);) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        body += line.empty() ? "<br>" : "<p>" + Escape(line) + "</p>";
+        if (heading && !line.empty())
+            body += "<h1 align=\"center\">" + Escape(line) + "</h1>";
+        else if (!heading)
+            body += line.empty() ? "<br>"
+                                 : "<p style=\"white-space:pre-wrap\">" + Escape(line) + "</p>";
+        heading = heading && line.empty();
     }
     return Html(Title(name), body);
 }
