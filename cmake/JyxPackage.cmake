@@ -48,7 +48,8 @@ working folders. Removing the package keeps them; purging removes them.")
 # multimedia and CUPS print plugins come with the Qt libraries linked.
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS
   "adduser, fontconfig, fonts-noto-cjk, fonts-arphic-ukai, fonts-arphic-uming, espeak-ng-data, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-alsa, gstreamer1.0-plugins-bad, gstreamer1.0-libav")
-set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS "xdg-utils")
+# catdoc reads the text of .doc letters (.docx is read by the program itself).
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS "xdg-utils, catdoc")
 
 set(CPACK_DEBIAN_RECORDSERVER_PACKAGE_NAME jyx-record-server)
 set(CPACK_DEBIAN_RECORDSERVER_PACKAGE_SECTION net)
