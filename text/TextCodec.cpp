@@ -3,133 +3,176 @@
 #include <openssl/evp.h>
 
 #include <array>
-#include <cerrno>
+#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <iconv.h>
+#include <memory>
 
 namespace {
 
-// Converts with iconv; an input sequence that cannot be converted becomes "?"
-// and conversion resumes after `skip(pos)` bytes.
-template <typename Skip>
-std::string Convert(const char* to, const char* from, std::string_view in, Skip skip) {
-    std::string out;
-    if (in.empty())
-        return out;
-    iconv_t cd = iconv_open(to, from);
+// Up to four stored bytes of one character, first byte in the highest used
+// position; length 0 when the character has no stored form.
+struct StoredChar {
+    std::uint32_t bytes = 0;
+    std::uint8_t length = 0;
+};
+
+// The bytes iconv writes for one character (`in` holds its UTF-8 form) in
+// the encoding `cd` converts to.
+StoredChar IconvChar(iconv_t cd, const char* utf8, std::size_t size) {
+    StoredChar out;
     if (cd == reinterpret_cast<iconv_t>(-1))
         return out;
-    out.reserve(in.size() * 3 / 2 + 4);
-    char* src = const_cast<char*>(in.data());
-    std::size_t srcLeft = in.size();
-    std::array<char, 4096> buf{};
-    while (srcLeft > 0) {
-        char* dst = buf.data();
-        std::size_t dstLeft = buf.size();
-        std::size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-        out.append(buf.data(), buf.size() - dstLeft);
-        if (rc != static_cast<std::size_t>(-1))
-            continue;
-        if (errno == E2BIG)
-            continue;
-        // EILSEQ or EINVAL (truncated sequence at the end): replace and go on.
-        out.push_back('?');
-        std::size_t n = std::min(skip(std::string_view(src, srcLeft)), srcLeft);
-        src += n;
-        srcLeft -= n;
+    char* src = const_cast<char*>(utf8);
+    unsigned char buf[8];
+    char* dst = reinterpret_cast<char*>(buf);
+    std::size_t dstLeft = sizeof buf;
+    if (iconv(cd, &src, &size, &dst, &dstLeft) == static_cast<std::size_t>(-1) || size != 0) {
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        return out;
     }
-    iconv_close(cd);
+    const std::size_t written = sizeof buf - dstLeft;
+    if (written == 0 || written > 4)
+        return out;
+    for (std::size_t i = 0; i < written; ++i)
+        out.bytes = out.bytes << 8 | buf[i];
+    out.length = std::uint8_t(written);
     return out;
 }
 
-std::size_t Utf8SequenceLength(std::string_view s) {
-    unsigned char c = static_cast<unsigned char>(s[0]);
-    std::size_t n = c < 0x80           ? 1
-                    : (c >> 5) == 0x6  ? 2
-                    : (c >> 4) == 0xE  ? 3
-                    : (c >> 3) == 0x1E ? 4
-                                       : 1;
-    // A broken sequence is skipped only up to its first byte that is not a continuation.
-    for (std::size_t i = 1; i < n; ++i)
-        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80)
-            return i;
-    return n;
-}
-
-std::size_t GbkSequenceLength(std::string_view s) {
-    unsigned char c = static_cast<unsigned char>(s[0]);
-    if (c >= 0x81 && c <= 0xFE && s.size() >= 2) {
-        unsigned char d = static_cast<unsigned char>(s[1]);
-        if (d >= 0x40 && d != 0x7F && d != 0xFF)
-            return 2;
+// Opens iconv for one conversion and closes it again.
+class Iconv {
+public:
+    Iconv(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+    ~Iconv() {
+        if (m_cd != reinterpret_cast<iconv_t>(-1))
+            iconv_close(m_cd);
     }
-    return 1;
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
+    iconv_t get() const { return m_cd; }
+
+private:
+    iconv_t m_cd;
+};
+
+std::size_t PutUtf8(char32_t cp, char* o) {
+    if (cp < 0x80) {
+        o[0] = char(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        o[0] = char(0xC0 | (cp >> 6));
+        o[1] = char(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        o[0] = char(0xE0 | (cp >> 12));
+        o[1] = char(0x80 | ((cp >> 6) & 0x3F));
+        o[2] = char(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    o[0] = char(0xF0 | (cp >> 18));
+    o[1] = char(0x80 | ((cp >> 12) & 0x3F));
+    o[2] = char(0x80 | ((cp >> 6) & 0x3F));
+    o[3] = char(0x80 | (cp & 0x3F));
+    return 4;
 }
 
-std::string ConvertFromUtf8(std::string_view utf8) {
-    return Convert("GBK", "UTF-8", utf8, Utf8SequenceLength);
-}
-
-// The GBK bytes of every BMP character (length 0: none, iconv refuses it),
-// taken once from iconv so that the table path writes exactly what iconv
-// writes. Opening iconv and feeding it a megabyte costs several times the
-// SQLite insert of the result; a lookup per character does not.
-struct GbkTable {
-    std::array<std::uint16_t, 0x10000> bytes{}; // lead byte high, trail byte low
+// The stored bytes of every BMP character, taken once from iconv: GBK (code
+// page 936, so "€" is the one byte 0x80) wherever GBK has the character,
+// else GB18030. GB18030 agrees with GBK on every GBK character and writes the
+// others as four-byte sequences (a second byte 0x30-0x39, which no GBK pair
+// has) or as two-byte codes GBK leaves unassigned, so a stored text reads
+// back unchanged and what GBK readers knew stays byte for byte the same.
+// Opening iconv and feeding it a megabyte costs several times the SQLite
+// insert of the result; a lookup per character does not.
+struct EncodeTable {
+    std::array<std::uint32_t, 0x10000> bytes{};
     std::array<std::uint8_t, 0x10000> length{};
 };
 
-GbkTable BuildGbkTable() {
-    GbkTable t;
-    iconv_t cd = iconv_open("GBK", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return t;
+EncodeTable BuildEncodeTable() {
+    EncodeTable t;
+    const Iconv gbk("GBK", "UTF-8");
+    const Iconv gb18030("GB18030", "UTF-8");
     for (char32_t cp = 0; cp < 0x10000; ++cp) {
         if (cp >= 0xD800 && cp <= 0xDFFF)
             continue;
-        char in[3];
-        std::size_t inLen = cp < 0x80 ? 1 : cp < 0x800 ? 2 : 3;
-        if (inLen == 1) {
-            in[0] = char(cp);
-        } else if (inLen == 2) {
-            in[0] = char(0xC0 | (cp >> 6));
-            in[1] = char(0x80 | (cp & 0x3F));
-        } else {
-            in[0] = char(0xE0 | (cp >> 12));
-            in[1] = char(0x80 | ((cp >> 6) & 0x3F));
-            in[2] = char(0x80 | (cp & 0x3F));
-        }
-        unsigned char out[8];
-        char* src = in;
-        char* dst = reinterpret_cast<char*>(out);
-        std::size_t dstLeft = sizeof out;
-        if (iconv(cd, &src, &inLen, &dst, &dstLeft) == static_cast<std::size_t>(-1)) {
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            continue;
-        }
-        const std::size_t written = sizeof out - dstLeft;
-        if (written == 1)
-            t.bytes[cp] = out[0];
-        else if (written == 2)
-            t.bytes[cp] = std::uint16_t(out[0] << 8 | out[1]);
-        else
-            continue; // not expected of GBK; leaves the character to "?"
-        t.length[cp] = std::uint8_t(written);
+        char in[4];
+        const std::size_t inLen = PutUtf8(cp, in);
+        StoredChar c = IconvChar(gbk.get(), in, inLen);
+        if (c.length == 0)
+            c = IconvChar(gb18030.get(), in, inLen);
+        t.bytes[cp] = c.bytes;
+        t.length[cp] = c.length;
     }
-    iconv_close(cd);
     return t;
 }
 
-const GbkTable& TheGbkTable() {
-    static const GbkTable table = BuildGbkTable();
+const EncodeTable& TheEncodeTable() {
+    static const EncodeTable table = BuildEncodeTable();
     return table;
 }
 
-// Length of the well-formed two- or three-byte sequence at the start of `s`
-// (no overlong forms, no surrogates), its code point in `cp`; 0 otherwise.
-std::size_t DecodeBmp(std::string_view s, char32_t& cp) {
+// The character of every two-byte code (lead 0x81-0xFE, trail 0x40-0xFE):
+// GBK's where GBK assigns the code, else GB18030's; 0 for neither.
+struct DecodeTable {
+    static constexpr int kTrails = 0xFF - 0x40;
+    std::array<char32_t, 0x7E * kTrails> pairs{};
+    char32_t at(unsigned char lead, unsigned char trail) const {
+        return pairs[std::size_t(lead - 0x81) * kTrails + (trail - 0x40)];
+    }
+};
+
+char32_t IconvDecode(iconv_t cd, const unsigned char* bytes, std::size_t size) {
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return 0;
+    char* src = reinterpret_cast<char*>(const_cast<unsigned char*>(bytes));
+    char32_t out = 0;
+    char* dst = reinterpret_cast<char*>(&out);
+    std::size_t dstLeft = sizeof out;
+    if (iconv(cd, &src, &size, &dst, &dstLeft) == static_cast<std::size_t>(-1) || size != 0 ||
+        dstLeft != 0) {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        return 0;
+    }
+    return out;
+}
+
+// UTF-32 in the machine's byte order, as char32_t holds it.
+const char* Utf32Native() {
+    return std::endian::native == std::endian::little ? "UTF-32LE" : "UTF-32BE";
+}
+
+DecodeTable BuildDecodeTable() {
+    DecodeTable t;
+    const Iconv gbk(Utf32Native(), "GBK");
+    const Iconv gb18030(Utf32Native(), "GB18030");
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail == 0x7F)
+                continue;
+            const unsigned char pair[2] = {static_cast<unsigned char>(lead),
+                                           static_cast<unsigned char>(trail)};
+            char32_t cp = IconvDecode(gbk.get(), pair, 2);
+            if (cp == 0)
+                cp = IconvDecode(gb18030.get(), pair, 2);
+            t.pairs[std::size_t(lead - 0x81) * DecodeTable::kTrails + (trail - 0x40)] = cp;
+        }
+    }
+    return t;
+}
+
+const DecodeTable& TheDecodeTable() {
+    static const DecodeTable table = BuildDecodeTable();
+    return table;
+}
+
+// Length of the well-formed UTF-8 sequence at the start of `s` (no overlong
+// forms, no surrogates, nothing beyond U+10FFFF), its code point in `cp`; 0
+// otherwise.
+std::size_t DecodeUtf8(std::string_view s, char32_t& cp) {
     auto at = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
     auto cont = [&](std::size_t i) { return i < s.size() && (at(i) & 0xC0) == 0x80; };
     const unsigned char c = at(0);
@@ -137,28 +180,78 @@ std::size_t DecodeBmp(std::string_view s, char32_t& cp) {
         cp = char32_t(c & 0x1F) << 6 | (at(1) & 0x3F);
         return 2;
     }
-    if (c < 0xE0 || c > 0xEF || !cont(1) || !cont(2))
-        return 0;
-    cp = char32_t(c & 0x0F) << 12 | char32_t(at(1) & 0x3F) << 6 | (at(2) & 0x3F);
-    if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return 3;
+    if (c >= 0xE0 && c <= 0xEF && cont(1) && cont(2)) {
+        cp = char32_t(c & 0x0F) << 12 | char32_t(at(1) & 0x3F) << 6 | (at(2) & 0x3F);
+        return cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF) ? 0 : 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4 && cont(1) && cont(2) && cont(3)) {
+        cp = char32_t(c & 0x07) << 18 | char32_t(at(1) & 0x3F) << 12 | char32_t(at(2) & 0x3F) << 6 |
+             (at(3) & 0x3F);
+        return cp < 0x10000 || cp > 0x10FFFF ? 0 : 4;
+    }
+    return 0;
 }
 
-char* PutGbk(const GbkTable& t, char32_t cp, char* o) {
-    const std::uint16_t b = t.bytes[cp];
-    switch (t.length[cp]) {
-    case 1:
-        *o++ = char(b);
-        break;
+// How many bytes a sequence that is not well-formed UTF-8 spans: up to its
+// first byte that is not a continuation. It becomes one "?".
+std::size_t BrokenUtf8Length(std::string_view s) {
+    unsigned char c = static_cast<unsigned char>(s[0]);
+    std::size_t n = (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+    for (std::size_t i = 1; i < n; ++i)
+        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80)
+            return i;
+    return n;
+}
+
+char* PutStored(StoredChar c, char* o) {
+    switch (c.length) {
+    case 4:
+        *o++ = char(c.bytes >> 24);
+        [[fallthrough]];
+    case 3:
+        *o++ = char(c.bytes >> 16);
+        [[fallthrough]];
     case 2:
-        *o++ = char(b >> 8);
-        *o++ = char(b & 0xFF);
+        *o++ = char(c.bytes >> 8);
+        [[fallthrough]];
+    case 1:
+        *o++ = char(c.bytes);
         break;
     default:
         *o++ = '?';
     }
     return o;
+}
+
+// A character beyond the BMP: GB18030 through iconv, opened on first need
+// for the rest of one conversion (such characters are rare).
+class SupplementaryEncoder {
+public:
+    StoredChar operator()(std::string_view utf8) {
+        if (!m_cd)
+            m_cd = std::make_unique<Iconv>("GB18030", "UTF-8");
+        return IconvChar(m_cd->get(), utf8.data(), utf8.size());
+    }
+
+private:
+    std::unique_ptr<Iconv> m_cd;
+};
+
+// Keeps room in `out` after `o` for `remaining` input bytes and one more
+// character of up to four bytes; answers where `o` now points.
+char* EnsureRoom(std::string& out, char* o, std::size_t remaining) {
+    const std::size_t written = std::size_t(o - out.data());
+    if (out.size() - written < remaining + 4)
+        out.resize(written + remaining + remaining / 2 + 8);
+    return out.data() + written;
+}
+
+bool IsGbkLead(unsigned char c) {
+    return c >= 0x81 && c <= 0xFE;
+}
+
+bool IsGb18030Digit(unsigned char c) {
+    return c >= 0x30 && c <= 0x39;
 }
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -180,15 +273,56 @@ int AlphabetIndex(char c) {
 } // namespace
 
 std::string AnsiToUtf8(std::string_view gbk) {
-    return Convert("UTF-8", "GBK", gbk, GbkSequenceLength);
+    const DecodeTable& table = TheDecodeTable();
+    std::unique_ptr<Iconv> gb18030; // for four-byte sequences, opened on first need
+    const auto* p = reinterpret_cast<const unsigned char*>(gbk.data());
+    const std::size_t n = gbk.size();
+    // Room for every remaining input byte plus one widest character: ASCII
+    // writes one byte per byte read; other characters are checked first.
+    std::string out(n + n / 2 + 8, '\0');
+    char* o = out.data();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            *o++ = char(c);
+            ++i;
+            continue;
+        }
+        o = EnsureRoom(out, o, n - i);
+        char32_t cp = 0;
+        std::size_t used = 1;
+        if (c == 0x80) {
+            cp = U'\u20AC'; // code page 936's one-byte euro sign
+        } else if (IsGbkLead(c) && i + 1 < n && p[i + 1] >= 0x40 && p[i + 1] != 0x7F &&
+                   p[i + 1] != 0xFF) {
+            cp = table.at(c, p[i + 1]);
+            used = 2; // an unassigned pair becomes one "?"
+        } else if (IsGbkLead(c) && i + 3 < n && IsGb18030Digit(p[i + 1]) && IsGbkLead(p[i + 2]) &&
+                   IsGb18030Digit(p[i + 3])) {
+            if (!gb18030)
+                gb18030 = std::make_unique<Iconv>(Utf32Native(), "GB18030");
+            cp = IconvDecode(gb18030->get(), p + i, 4);
+            if (cp != 0)
+                used = 4;
+        }
+        i += used;
+        if (cp == 0)
+            *o++ = '?';
+        else
+            o += PutUtf8(cp, o);
+    }
+    out.resize(std::size_t(o - out.data()));
+    return out;
 }
 
 std::string Utf8ToAnsi(std::string_view utf8) {
-    const GbkTable& table = TheGbkTable();
-    // GBK never takes more bytes than UTF-8 for the same text, nor does a "?".
-    std::string out(utf8.size(), '\0');
-    char* o = out.data();
+    const EncodeTable& table = TheEncodeTable();
+    SupplementaryEncoder supplementary;
     const std::size_t n = utf8.size();
+    // Room for every remaining input byte plus one widest character: ASCII
+    // writes one byte per byte read; other characters are checked first.
+    std::string out(n + 8, '\0');
+    char* o = out.data();
     for (std::size_t i = 0; i < n;) {
         const unsigned char c = static_cast<unsigned char>(utf8[i]);
         if (c < 0x80) {
@@ -196,21 +330,18 @@ std::string Utf8ToAnsi(std::string_view utf8) {
             ++i;
             continue;
         }
+        o = EnsureRoom(out, o, n - i);
         char32_t cp = 0;
-        if (const std::size_t len = DecodeBmp(utf8.substr(i), cp)) {
-            o = PutGbk(table, cp, o);
-            i += len;
+        const std::size_t len = DecodeUtf8(utf8.substr(i), cp);
+        if (len == 0) {
+            *o++ = '?';
+            i += BrokenUtf8Length(utf8.substr(i));
             continue;
         }
-        // Anything else (characters beyond the BMP, broken sequences) is rare:
-        // iconv takes it, up to the next ASCII byte, where no sequence spans.
-        std::size_t j = i;
-        while (j < n && static_cast<unsigned char>(utf8[j]) >= 0x80)
-            ++j;
-        const std::string part = ConvertFromUtf8(utf8.substr(i, j - i));
-        std::memcpy(o, part.data(), part.size());
-        o += part.size();
-        i = j;
+        const StoredChar stored = cp < 0x10000 ? StoredChar{table.bytes[cp], table.length[cp]}
+                                               : supplementary(utf8.substr(i, len));
+        o = PutStored(stored, o);
+        i += len;
     }
     out.resize(std::size_t(o - out.data()));
     return out;

@@ -7,9 +7,16 @@
 #include <string>
 #include <string_view>
 
-// GBK bytes to UTF-8. Byte sequences that are not GBK become "?".
+// The stored form of text is GBK (code page 936) extended by GB18030: every
+// character GBK has keeps its GBK bytes ("€" is the one byte 0x80), every
+// other character is written as GB18030 writes it (a four-byte sequence, or
+// a two-byte code GBK leaves unassigned), so nothing typed is lost and
+// everything a GBK reader knew stays byte for byte the same.
+
+// Stored bytes to UTF-8. Bytes that form no character become "?".
 std::string AnsiToUtf8(std::string_view gbk);
-// UTF-8 to GBK bytes. Characters without a GBK form (and invalid UTF-8) become "?".
+// UTF-8 to stored bytes. Invalid UTF-8, and the few private-use code points
+// GB18030 no longer assigns, become "?".
 std::string Utf8ToAnsi(std::string_view utf8);
 
 // Standard alphabet, "\r\n" after every 76 characters, "=" padding without a
@@ -28,5 +35,5 @@ inline std::string Md5Hex(std::string_view bytes) {
     return Md5Hex(bytes.data(), bytes.size());
 }
 
-// Length of a UTF-8 text in GBK bytes (where a limit is counted in bytes).
+// Length of a UTF-8 text in stored bytes (where a limit is counted in GBK bytes).
 std::size_t GbkLength(std::string_view utf8);
