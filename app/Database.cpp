@@ -85,14 +85,25 @@ std::string Database::lastError() const {
     return m_db.LastSucceeded() ? std::string() : m_db.LastErrorMessage();
 }
 
+std::string Database::damage() {
+    CDBRecordSet set = query("pragma quick_check(1)");
+    if (!m_db.LastSucceeded())
+        return m_db.LastErrorMessage().empty() ? std::string("quick_check failed")
+                                               : m_db.LastErrorMessage();
+    const std::string first = set.IsEof() ? std::string() : ReadText(set, 0, ColumnEncoding::Utf8);
+    return first == "ok" ? std::string() : first;
+}
+
 std::string ReadText(CDBRecordSet& set, int i, ColumnEncoding encoding) {
     if (encoding == ColumnEncoding::Blob) {
         int size = 0;
         const unsigned char* p = set.GetBlobValue(i, size);
         return p ? std::string(reinterpret_cast<const char*>(p), std::size_t(size)) : std::string();
     }
-    const char* s = set.GetStringValue(i);
-    return encoding == ColumnEncoding::Gbk ? AnsiToUtf8(s) : std::string(s);
+    int size = 0;
+    const char* s = set.GetStringValue(i, size);
+    const std::string_view text(s, std::size_t(size));
+    return encoding == ColumnEncoding::Gbk ? AnsiToUtf8(text) : std::string(text);
 }
 
 std::string ReadColumn(CDBRecordSet& set, const TableDef& table, int i) {

@@ -52,6 +52,9 @@ public:
 
     // SQLite's message for the last failed statement ("" after a success).
     std::string lastError() const;
+    // SQLite's quick check of every page: "" when the file is sound, else the
+    // first problem found or the error that stopped the check.
+    std::string damage();
     int changes() { return m_db.Changes(); }
     CDBConnection& connection() { return m_db; }
 

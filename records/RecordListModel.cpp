@@ -57,11 +57,14 @@ bool RecordListModel::fill(const std::string& sql, const std::vector<std::string
 void RecordListModel::readBatch(std::vector<Row>& out) {
     for (int n = 0; n < kBatch && m_set.IsOpen() && !m_set.IsEof(); ++n) {
         Row row;
-        for (std::size_t i = 0; i < row.size(); ++i) {
+        for (std::size_t i = 0; i + 1 < row.size(); ++i) {
             row[i] = quint32(m_cells.size());
-            m_cells += m_set.GetStringValue(int(i));
+            int size = 0;
+            const char* value = m_set.GetStringValue(int(i), size);
+            m_cells.append(value, std::size_t(size));
             m_cells += '\0';
         }
+        row.back() = quint32(m_cells.size());
         out.push_back(row);
         m_set.MoveNext();
     }
@@ -82,21 +85,21 @@ QString RecordListModel::text(int row, int column) const {
     if (column == kNumber)
         return QString::number(row + 1);
     const std::size_t i = std::size_t(StoredIndex(column));
-    const char* stored = m_cells.data() + m_rows[std::size_t(row)][i];
+    const Row& cells = m_rows[std::size_t(row)];
+    const std::string_view stored(m_cells.data() + cells[i], cells[i + 1] - cells[i] - 1);
     if (column == kUploaded)
-        return std::strcmp(stored, "1") == 0 ? QStringLiteral("是") : QStringLiteral("否");
+        return stored == "1" ? QStringLiteral("是") : QStringLiteral("否");
     return decode(stored, SelectedEncodings()[i]);
 }
 
-QString RecordListModel::decode(const char* bytes, ColumnEncoding encoding) const {
-    const char* p = bytes;
-    while (*p && static_cast<unsigned char>(*p) < 0x80)
-        ++p;
-    if (!*p) // ASCII reads the same in GBK and UTF-8
-        return QString::fromLatin1(bytes, p - bytes);
+QString RecordListModel::decode(std::string_view bytes, ColumnEncoding encoding) const {
+    const auto ascii = std::find_if(bytes.begin(), bytes.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (ascii == bytes.end()) // ASCII reads the same in GBK and UTF-8
+        return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
     if (encoding != ColumnEncoding::Gbk)
-        return QString::fromUtf8(bytes);
-    const QByteArray key(bytes);
+        return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    const QByteArray key(bytes.data(), qsizetype(bytes.size()));
     auto found = m_gbk.constFind(key);
     if (found != m_gbk.constEnd())
         return *found;

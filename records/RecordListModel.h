@@ -52,12 +52,13 @@ public:
 
 private:
     // Where each stored column of a row starts in m_cells, in list order
-    // without the running number; every cell ends with a zero byte. Cells are
-    // decoded only when shown, so filling costs little more than stepping the
+    // without the running number, and where the row's last cell ends; every
+    // cell ends with a zero byte (and may hold others). Cells are decoded
+    // only when shown, so filling costs little more than stepping the
     // statement.
-    using Row = std::array<quint32, kColumnCount - 1>;
+    using Row = std::array<quint32, kColumnCount>;
     void readBatch(std::vector<Row>& out);
-    QString decode(const char* bytes, ColumnEncoding encoding) const;
+    QString decode(std::string_view bytes, ColumnEncoding encoding) const;
 
     Database& m_db;
     mutable CDBRecordSet m_set;

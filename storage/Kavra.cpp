@@ -160,6 +160,15 @@ const char* CDBRecordSet::GetStringValue(const char* name) {
     return GetStringValue(FieldIndex(name));
 }
 
+const char* CDBRecordSet::GetStringValue(int i, int& size) {
+    size = 0;
+    const char* value = FieldValue(i);
+    if (!value)
+        return "";
+    size = sqlite3_column_bytes(m_stmt, i);
+    return value;
+}
+
 const unsigned char* CDBRecordSet::GetBlobValue(int i, int& size) {
     if (!InRange(i))
         return nullptr;

@@ -68,6 +68,9 @@ public:
     double GetDoubleValue(const char* name);
     const char* GetStringValue(int i);
     const char* GetStringValue(const char* name);
+    // The text and its length in bytes, which counts any zero bytes inside
+    // it; "" and 0 for NULL or a column out of range.
+    const char* GetStringValue(int i, int& size);
     const unsigned char* GetBlobValue(int i, int& size);
     const unsigned char* GetBlobValue(const char* name, int& size);
     bool FieldIsNull(int i);

@@ -486,6 +486,26 @@ TEST_F(KavraTest, NullAndMissingValuesOfARecordSet) {
     EXPECT_EQ(set.FieldDeclType(-1), nullptr);
 }
 
+// A text holding zero bytes is stored whole and read back by its length.
+TEST_F(KavraTest, TextIsReadByItsLength) {
+    const std::string text("a\0b\0", 4);
+    CDBParam p = CDBParam::text(text);
+    ASSERT_TRUE(db.ExcuteBolbInfo("insert into t (id, name) values (9, ?)", &p, 1));
+    CDBRecordSet set = db.ExecuteQuery("select name, note, id from t where id = 9");
+    ASSERT_FALSE(set.IsEof());
+    struct Case {
+        int column;
+        std::string value;
+    };
+    const Case cases[] = {{0, text}, {1, ""}, {2, "9"}, {3, ""}, {-1, ""}};
+    for (const Case& c : cases) {
+        int size = -1;
+        const char* value = set.GetStringValue(c.column, size);
+        ASSERT_NE(value, nullptr) << c.column;
+        EXPECT_EQ(std::string(value, std::size_t(size)), c.value) << c.column;
+    }
+}
+
 TEST_F(KavraTest, ColumnsAreFoundByExactName) {
     CDBRecordSet set = db.ExecuteQuery("select id, name as Label from t where id = 2");
     EXPECT_EQ(set.FieldIndex("Label"), 1);
