@@ -9,6 +9,9 @@
 namespace {
 const QString kNoDatabaseFile = QStringLiteral("数据库文件不存在!");
 const QString kOpenFailed = QStringLiteral("数据库打开失败！");
+const QString kDamaged =
+    QStringLiteral("数据库文件已损坏！部分笔录可能无法读取，新保存的笔录也可能无法读回。"
+                   "请立即备份数据库文件 SysReg.db，并联系管理员修复。");
 const QString kTooNarrow = QStringLiteral("分辨率过低，建议使用1024*768以上分辨率设置！");
 const QString kEmptyName = QStringLiteral("用户名不能为空！");
 const QString kWrongPassword = QStringLiteral("密码不正确!");
@@ -45,6 +48,10 @@ LoginOpening Login::open(int screenWidth, double logicalDpiX) {
         result.messages << kOpenFailed;
 
     Database db(m_db);
+    if (m_db.Handle()) {
+        if (const std::string damage = db.damage(); !damage.empty())
+            result.messages << kDamaged + "\n(" + QString::fromStdString(damage) + ")";
+    }
     CDBRecordSet set = db.query("select * from jyx_register ");
     if (set.IsEof()) {
         result.userName = QString::fromUtf8(kAdminName);

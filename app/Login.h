@@ -44,7 +44,9 @@ public:
 
     // Opening of the dialog: the screen check, the pixels per millimetre, the
     // database opened (a missing or unreadable file is reported and left
-    // closed) and the form pre-filled from the first account.
+    // closed) and checked page by page (damage is reported, the program goes
+    // on so that what can be read still can), and the form pre-filled from
+    // the first account.
     LoginOpening open(int screenWidth, double logicalDpiX);
 
     // The login command. On success the session values are filled and the

@@ -267,9 +267,13 @@ void CJyxReachDlg::openRecord(EditorMode mode) {
     const int row = requireSelection();
     if (row < 0 || !m_hooks.openEditor)
         return;
-    const auto request = PrepareOpen(m_db, Session(), m_model->text(row, kId), mode);
-    if (!request)
+    QString error;
+    const auto request = PrepareOpen(m_db, Session(), m_model->text(row, kId), mode, &error);
+    if (!request) {
+        if (!error.isEmpty())
+            Messages().show(this, error, Prompt::Icon::Warning);
         return;
+    }
     if (m_editor) {
         m_editor->disconnect(this);
         delete m_editor.data();
@@ -310,9 +314,12 @@ void CJyxReachDlg::onPrint() {
     const int row = requireSelection();
     if (row < 0 || !m_hooks.printRecord)
         return;
+    QString error;
     if (const auto request =
-            PrepareOpen(m_db, Session(), m_model->text(row, kId), EditorMode::Modify))
+            PrepareOpen(m_db, Session(), m_model->text(row, kId), EditorMode::Modify, &error))
         m_hooks.printRecord(this, *request);
+    else if (!error.isEmpty())
+        Messages().show(this, error, Prompt::Icon::Warning);
 }
 
 std::unique_ptr<QMenu> CJyxReachDlg::createMenu() {

@@ -4,6 +4,7 @@
 #include "app/Clock.h"
 #include "app/Database.h"
 #include "transcript/TranscriptKinds.h"
+#include "transcript/TranscriptStore.h"
 
 #include <algorithm>
 
@@ -71,20 +72,22 @@ QString AskAgainTimes(const QString& storedTimes) {
 }
 
 std::optional<OpenRequest> PrepareOpen(Database& db, SessionValues& session, const QString& id,
-                                       EditorMode mode) {
-    CDBRecordSet set = db.query("select jyx_format,jyx_times,jyx_3 from jyx_content where jyx_id=?",
-                                SqlArgs().col(C, "jyx_id", u8(id)));
-    if (set.IsEof())
+                                       EditorMode mode, QString* error) {
+    // The whole row is read, as the editor will read it: a row on damaged
+    // pages is reported here instead of opening as if it did not exist.
+    TranscriptRecord stored;
+    const LoadResult loaded = TranscriptStore(db, {}).read(id, stored);
+    if (!loaded.ok()) {
+        if (error)
+            *error = loaded.message();
         return std::nullopt;
-    auto read = [&](int i, const char* column) {
-        return QString::fromStdString(ReadText(set, i, C.column(column).encoding));
-    };
+    }
     OpenRequest req;
     req.id = id;
     req.mode = mode;
-    req.kind = read(0, "jyx_format");
-    req.times = read(1, "jyx_times");
-    req.type = read(2, "jyx_3");
+    req.kind = stored.kind;
+    req.times = stored.times;
+    req.type = stored.type;
     if (mode == EditorMode::AskAgain)
         req.times = AskAgainTimes(req.times);
     LoadHeadingTemplate(db, QString::fromUtf8(kHeadingType), req.kind);

@@ -56,10 +56,11 @@ struct OpenRequest {
     QString type;  // jyx_3
 };
 
-// Reads the record `id`; nullopt when there is none. Otherwise loads the
+// Reads the record `id`; nullopt when there is none or when it cannot be
+// read (then `error` receives the message to show). Otherwise loads the
 // heading template of ("行政笔录", the record's kind) and makes the record's
 // type the session's current transcript type (kept when the record has none).
 std::optional<OpenRequest> PrepareOpen(Database& db, SessionValues& session, const QString& id,
-                                       EditorMode mode);
+                                       EditorMode mode, QString* error = nullptr);
 
 } // namespace records

@@ -109,6 +109,15 @@ private:
 
 } // namespace
 
+QString LoadResult::message() const {
+    if (status != Status::Failed)
+        return {};
+    QString text = QString::fromUtf8(kReadFailed);
+    if (!error.isEmpty())
+        text += "\n(" + error + ")";
+    return text;
+}
+
 QString SaveResult::message() const {
     switch (status) {
     case Status::Saved:
@@ -189,8 +198,8 @@ SaveResult TranscriptStore::save(const TranscriptRecord& record, const QString& 
         // it again rather than report a save that stored nothing.
         result.inserted = ok && m_db.changes() == 0;
     } else {
-        result.recordId = kind == SaveKind::Periodic ? PeriodicRecordId(m_context.loginName, now)
-                                                     : ExplicitRecordId(record.idNumber, now);
+        result.recordId = freeRecordId(record, kind, now);
+        ok = !result.recordId.isEmpty();
         result.inserted = true;
     }
     if (ok && result.inserted)
@@ -209,6 +218,24 @@ SaveResult TranscriptStore::save(const TranscriptRecord& record, const QString& 
     }
     result.status = SaveResult::Status::Saved;
     return result;
+}
+
+QString TranscriptStore::freeRecordId(const TranscriptRecord& r, SaveKind kind,
+                                      const QDateTime& now) {
+    // A day of seconds: more saves than that in one second cannot happen.
+    constexpr int kTries = 86400;
+    for (int i = 0; i < kTries; ++i) {
+        const QDateTime t = now.addSecs(i);
+        const QString id = kind == SaveKind::Periodic ? PeriodicRecordId(m_context.loginName, t)
+                                                      : ExplicitRecordId(r.idNumber, t);
+        CDBRecordSet set = m_db.query("select jyx_id from jyx_content where jyx_id=?",
+                                      SqlArgs().col(C, "jyx_id", u8(id)));
+        if (!m_db.connection().LastSucceeded())
+            return {};
+        if (set.IsEof())
+            return id;
+    }
+    return {};
 }
 
 bool TranscriptStore::write(const TranscriptRecord& r, const QString& id, bool insert,
@@ -260,11 +287,19 @@ bool TranscriptStore::adoptFamilyRows(const QString& id) {
     return m_db.update(schema::jyx_family, {{"jyx_id", u8(id)}}, {{"jyx_id", ""}});
 }
 
-bool TranscriptStore::load(const QString& recordId, TranscriptRecord& r, std::string* photo) {
+LoadResult TranscriptStore::read(const QString& recordId, TranscriptRecord& r, std::string* photo) {
+    LoadResult result;
     CDBRecordSet set = m_db.query("select * from jyx_content where jyx_id=?",
                                   SqlArgs().col(C, "jyx_id", u8(recordId)));
+    // A damaged page makes the step fail: that is an error to report, not
+    // a transcript that does not exist.
+    if (!m_db.connection().LastSucceeded()) {
+        result.status = LoadResult::Status::Failed;
+        result.error = QString::fromStdString(m_db.lastError());
+        return result;
+    }
     if (set.IsEof())
-        return false;
+        return result;
     namespace c = schema::content;
     r = TranscriptRecord{};
     r.personType = field(set, c::persontype);
@@ -317,7 +352,8 @@ bool TranscriptStore::load(const QString& recordId, TranscriptRecord& r, std::st
         r.relation = r.classicMark;
     if (photo)
         *photo = ReadColumn(set, C, c::headpic);
-    return true;
+    result.status = LoadResult::Status::Loaded;
+    return result;
 }
 
 bool WritePhotoFile(const QString& path, const std::string& blob) {

@@ -49,6 +49,18 @@ struct SaveResult {
     QString message() const;
 };
 
+inline constexpr const char* kReadFailed =
+    "笔录读取失败！数据库文件可能已损坏，请备份数据库文件后联系管理员。";
+
+struct LoadResult {
+    enum class Status { Loaded, NotFound, Failed };
+    Status status = Status::NotFound;
+    QString error; // the database's message when the read failed
+    bool ok() const { return status == Status::Loaded; }
+    // The text to show when the read failed; empty otherwise.
+    QString message() const;
+};
+
 // A date-time text broken up by position (year 0-3, month 5-6, day 8-9,
 // hour 11-12, minute 14-15, second 17-18); missing or non-numeric parts are 0.
 struct DateTimeParts {
@@ -83,11 +95,20 @@ public:
     SaveResult save(const TranscriptRecord& record, const QString& recordId, SaveKind kind,
                     const QString& photoPath);
 
-    // Reads the row `recordId`; false when there is none. `photo` receives
-    // the stored photo blob (empty when NULL).
-    bool load(const QString& recordId, TranscriptRecord& record, std::string* photo = nullptr);
+    // Reads the row `recordId`. `photo` receives the stored photo blob (empty
+    // when NULL). A row the database cannot read is a failure, never "none".
+    LoadResult read(const QString& recordId, TranscriptRecord& record,
+                    std::string* photo = nullptr);
+    // The same, true only when the row was read.
+    bool load(const QString& recordId, TranscriptRecord& record, std::string* photo = nullptr) {
+        return read(recordId, record, photo).ok();
+    }
 
 private:
+    // The id for a new row: the one of `now`, or of the next second no row
+    // has yet (two saves in one second would otherwise share an id, and the
+    // next update would write over both rows). Empty when the check failed.
+    QString freeRecordId(const TranscriptRecord& r, SaveKind kind, const QDateTime& now);
     bool write(const TranscriptRecord& r, const QString& id, bool insert, SaveKind kind,
                const std::string& photo, bool hasPhoto);
     bool writeLog(const TranscriptRecord& r, bool inserted);

@@ -99,6 +99,27 @@ TEST_F(LoginTest, OpeningReportsNarrowScreensAndMissingOrForeignFiles) {
     EXPECT_EQ(login(foreign.toStdString()).open(1024, 96).messages, L({"数据库打开失败！"}));
 }
 
+// A file with a damaged page opens (its first pages are sound), but the
+// check at opening says so before anyone saves into it.
+TEST_F(LoginTest, OpeningReportsADamagedDatabase) {
+    EXPECT_TRUE(login(path).open(1024, 96).messages.isEmpty());
+
+    const std::string text(40000, 'x');
+    ASSERT_TRUE(setup.insert(schema::jyx_content, {{"jyx_id", "1"}, {"jyx_content", text}}));
+    setupConn.Close();
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(file.size() / 2));
+    file.write(QByteArray(16, 'X'));
+    file.close();
+
+    const LoginOpening damaged = login(path).open(1024, 96);
+    ASSERT_EQ(damaged.messages.size(), 1);
+    EXPECT_TRUE(damaged.messages[0].startsWith(L({"数据库文件已损坏！"})[0]))
+        << damaged.messages[0].toStdString();
+    EXPECT_TRUE(loginConn.Handle()); // still open: what can be read, can be
+}
+
 // One row per case: what is typed, what the user is told, and the session
 // values after it.
 struct LoginCase {

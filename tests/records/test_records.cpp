@@ -9,7 +9,9 @@
 #include "records/RecordSearch.h"
 #include "text/TextCodec.h"
 #include "transcript/TranscriptKinds.h"
+#include "transcript/TranscriptStore.h"
 
+#include <QFile>
 #include <QStringList>
 
 using namespace records;
@@ -180,6 +182,22 @@ TEST_F(RecordsTest, ListShowsEveryColumnNewestFirst) {
     EXPECT_EQ(model.text(5, kId), "");
 }
 
+// Cells holding zero bytes or characters outside GBK are shown whole, in
+// GBK and UTF-8 columns alike.
+TEST_F(RecordsFixture, ListShowsCellsWhole) {
+    const std::string name("甲\0😀乙", 11);
+    const std::string kind("询\0问𠮷", 11);
+    ASSERT_TRUE(db.insert(schema::jyx_content, {{"jyx_id", "Z"},
+                                                {"jyx_answername", name},
+                                                {"jyx_format", kind},
+                                                {"jyx_starttime", "2024/01/01 08:00"}}));
+    RecordListModel model(db);
+    ASSERT_TRUE(model.fillAll());
+    EXPECT_EQ(model.text(0, kName), QString::fromUtf8(name.data(), qsizetype(name.size())));
+    EXPECT_EQ(model.text(0, kFormat), QString::fromUtf8(kind.data(), qsizetype(kind.size())));
+    EXPECT_EQ(model.text(0, kId), "Z");
+}
+
 // With the list index the list's statements never touch the table rows,
 // whose text and photo make up nearly all of the file.
 TEST_F(RecordsTest, ListStatementsReadOnlyTheListIndex) {
@@ -340,4 +358,23 @@ TEST_F(RecordsTest, OpeningLoadsTheHeadingTemplateAndTakesTheRecordType) {
     SetHeadingTemplate("unchanged");
     EXPECT_FALSE(PrepareOpen(db, session, "missing", EditorMode::Modify));
     EXPECT_EQ(HeadingTemplate(), "unchanged");
+}
+
+// A record on a damaged page is reported when it is opened, never opened as
+// if it were missing.
+TEST_F(RecordsTest, OpeningAnUnreadableRecordSaysSo) {
+    ASSERT_TRUE(db.insert(schema::jyx_content,
+                          {{"jyx_id", "long"}, {"jyx_content", std::string(60000, 'x')}}));
+    conn.Close();
+    QFile file(dir.path() + "/SysReg.db");
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(file.size() * 3 / 4));
+    file.write(QByteArray(16, 'X'));
+    file.close();
+    ASSERT_EQ(conn.Open((dir.path() + "/SysReg.db").toUtf8().constData()), 0);
+
+    SessionValues session;
+    QString error;
+    EXPECT_FALSE(PrepareOpen(db, session, "long", EditorMode::Modify, &error));
+    EXPECT_TRUE(error.startsWith(QString::fromUtf8(kReadFailed))) << error.toStdString();
 }

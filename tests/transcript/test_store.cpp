@@ -307,6 +307,84 @@ TEST_F(StoreTest, LoadTakesAnOldRelationFromTheMarkColumn) {
     }
 }
 
+// Characters outside GBK (a rare hanzi, emoji, punctuation) and zero bytes
+// come back exactly as typed, in GBK and UTF-8 columns alike.
+TEST_F(StoreTest, EveryCharacterAndZeroBytesReadBackWhole) {
+    TranscriptRecord r = SampleRecord();
+    r.text = QStringLiteral("询问人：你住哪里？\n被询问人：第一询问室•A座〜𠮷😀€");
+    r.text.insert(10, QChar(0)); // a zero inside the text
+    r.name = QStringLiteral("吉𠮷😀");
+    r.place = QStringLiteral("第一询问室•A座〜𠮷");
+    r.workUnit = QStringLiteral("🍎商店");
+    const SaveResult res = store.save(r, "", SaveKind::Explicit, photoPath());
+    ASSERT_TRUE(res.ok()) << res.message().toStdString();
+    TranscriptRecord loaded;
+    ASSERT_TRUE(store.load(res.recordId, loaded));
+    EXPECT_EQ(loaded.text, r.text);
+    EXPECT_EQ(loaded.name, r.name);
+    EXPECT_EQ(loaded.place, r.place);
+    EXPECT_EQ(loaded.workUnit, r.workUnit);
+    CDBRecordSet log = db.query("select * from jyx_log");
+    ASSERT_FALSE(log.IsEof());
+    EXPECT_EQ(ReadColumn(log, schema::jyx_log, "opra_person"), r.name.toStdString());
+}
+
+// Two first saves in the same second (two editors for one person, or the
+// periodic saves of one officer's two editors) get different ids, so a later
+// update changes only its own row.
+TEST_F(StoreTest, SavesInOneSecondGetDifferentIds) {
+    for (SaveKind kind : {SaveKind::Explicit, SaveKind::Periodic}) {
+        ASSERT_TRUE(db.exec("delete from jyx_content"));
+        TranscriptRecord first = SampleRecord();
+        TranscriptRecord second = SampleRecord();
+        second.text = "第二份笔录";
+        const SaveResult a = store.save(first, "", kind, photoPath());
+        const SaveResult b = store.save(second, "", kind, photoPath());
+        const SaveResult c = store.save(second, "", kind, photoPath());
+        ASSERT_TRUE(a.ok() && b.ok() && c.ok());
+        EXPECT_NE(a.recordId, b.recordId);
+        EXPECT_NE(b.recordId, c.recordId);
+        EXPECT_NE(a.recordId, c.recordId);
+        // The next free second keeps the id's form.
+        const QString expectedB = kind == SaveKind::Explicit
+                                      ? ExplicitRecordId(first.idNumber, clock.now().addSecs(1))
+                                      : PeriodicRecordId("admin", clock.now().addSecs(1));
+        EXPECT_EQ(b.recordId, expectedB);
+
+        first.text = "改过的第一份";
+        ASSERT_TRUE(store.save(first, a.recordId, kind, photoPath()).ok());
+        TranscriptRecord readA, readB;
+        ASSERT_TRUE(store.load(a.recordId, readA));
+        ASSERT_TRUE(store.load(b.recordId, readB));
+        EXPECT_EQ(readA.text, first.text);
+        EXPECT_EQ(readB.text, second.text);
+        EXPECT_EQ(count("select count(*) from jyx_content"), 3);
+    }
+}
+
+// A row on a damaged page cannot be read: that is reported as a failure
+// with a message, never taken for a transcript that does not exist.
+TEST_F(StoreTest, UnreadableRowIsAFailureNotAMissingRow) {
+    TranscriptRecord r = SampleRecord();
+    r.text = QString(20000, QChar(u'证'));
+    const SaveResult res = store.save(r, "", SaveKind::Explicit, photoPath());
+    ASSERT_TRUE(res.ok());
+    conn.Close();
+    QFile file(dir.path() + "/SysReg.db");
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(file.size() / 2));
+    file.write(QByteArray(16, 'X'));
+    file.close();
+    ASSERT_EQ(conn.Open((dir.path() + "/SysReg.db").toUtf8().constData()), 0);
+
+    TranscriptRecord loaded;
+    const LoadResult read = store.read(res.recordId, loaded);
+    EXPECT_EQ(read.status, LoadResult::Status::Failed);
+    EXPECT_TRUE(read.message().startsWith(QString::fromUtf8(kReadFailed)))
+        << read.message().toStdString();
+    EXPECT_FALSE(read.error.isEmpty());
+}
+
 TEST(StoreRules, PeriodicSaveConditions) {
     struct Case {
         int elapsed;
