@@ -105,6 +105,15 @@ int width2(char16_t c) {
     return isHalfWidth(c) ? 1 : 2;
 }
 
+// Where a line that reaches its limit at `i` ends: after `i`, or after the
+// second half of a surrogate pair that starts at `i`, so a character beyond
+// the BMP is never split (each half still counts as one full-width unit).
+qsizetype endAfter(const char16_t* data, qsizetype i, qsizetype n) {
+    if (QChar::isHighSurrogate(data[i]) && i + 1 < n && QChar::isLowSurrogate(data[i + 1]))
+        return i + 2;
+    return i + 1;
+}
+
 // Widths are counted in halves so the arithmetic stays in integers: the
 // limit c + 0.5 - code becomes 2c + 1 - 2 code.
 struct Limits {
@@ -127,7 +136,7 @@ LineSpan scanLine(const char16_t* data, qsizetype start, qsizetype n, Limits lim
             break;
         w2 += width2(c);
         if (w2 >= limit.indented)
-            return {start, i + 1, true};
+            return {start, endAfter(data, i, n), true};
     }
     // The line holds a marker: it loses the indentation from a width above 1.
     for (; i < n && w2 <= 2; ++i) {
@@ -136,7 +145,7 @@ LineSpan scanLine(const char16_t* data, qsizetype start, qsizetype n, Limits lim
             return {start, i + 1, true};
         w2 += width2(c);
         if (w2 >= limit.indented)
-            return {start, i + 1, true};
+            return {start, endAfter(data, i, n), true};
     }
     // A line break right here still ends an indented line: the indentation
     // goes only when a further character is added.
@@ -150,7 +159,7 @@ LineSpan scanLine(const char16_t* data, qsizetype start, qsizetype n, Limits lim
             return {start, i + 1, false};
         w2 += width2(c);
         if (w2 >= limit.plain)
-            return {start, i + 1, false};
+            return {start, endAfter(data, i, n), false};
     }
     return {start, n, false};
 }

@@ -210,6 +210,38 @@ TEST(Pdf, SameLinesOnTheSamePages) {
     EXPECT_TRUE(pages[0].contains(fold(QStringLiteral("告知陈述（申辩）和申请回避的权利"))));
 }
 
+// A transcript with characters beyond the BMP, one of them where a line
+// ends: the Word document and the PDF carry every character whole.
+TEST(Export, CharactersBeyondTheBmpStayWhole) {
+    const QString line1 = QStringLiteral("问：") + QString(35, QChar(u'字')) + QStringLiteral("𠮷");
+    const QString text = line1 + QStringLiteral("答：吉𠮷和😀\r\n");
+    const DocumentLayout layout = LayOutDocument(SampleDocument(text));
+    const QStringList rows = TextRowsByPage(layout).front();
+    ASSERT_TRUE(rows.contains(line1));
+
+    const QString xml = QString::fromUtf8(DocxDocumentXml(layout));
+    EXPECT_TRUE(xml.contains(line1));
+    EXPECT_TRUE(xml.contains(QStringLiteral("答：吉𠮷和😀")));
+    EXPECT_FALSE(xml.contains(QChar(QChar::ReplacementCharacter)));
+
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("t.pdf");
+    ASSERT_TRUE(WritePdf(path, layout));
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"),
+            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    // Qt's PDF writer draws characters beyond the BMP but leaves them out of
+    // the text layer, so the extracted text has the rest of each row whole.
+    const QString pdf = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(pdf.contains(QStringLiteral("问：") + QString(35, QChar(u'字'))))
+        << pdf.toStdString();
+    EXPECT_TRUE(pdf.contains(QStringLiteral("答：吉"))) << pdf.toStdString();
+    EXPECT_FALSE(pdf.contains(QChar(QChar::ReplacementCharacter)));
+}
+
 TEST(Pdf, UnwritableTargetFails) {
     QTemporaryDir dir;
     QString error;

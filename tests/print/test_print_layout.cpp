@@ -144,6 +144,28 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringLiteral("问：一\r\n答"),
                   opts("宋体", 12),
                   {QStringLiteral("问：一\r\n"), QStringLiteral("答")}},
+        // Characters beyond the BMP count as their two UTF-16 halves, but a
+        // pair that reaches the limit stays whole on the line it ends.
+        BreakCase{"pairReachingTheLimitStaysWhole",
+                  repeat(han, 27) + QStringLiteral("𠮷") + repeat(han, 3),
+                  opts("宋体", 16),
+                  {repeat(han, 27) + QStringLiteral("𠮷"), repeat(han, 3)}},
+        BreakCase{"pairEndingAtTheLimit",
+                  repeat(han, 26) + QStringLiteral("😀") + repeat(han, 3),
+                  opts("宋体", 16),
+                  {repeat(han, 26) + QStringLiteral("😀"), repeat(han, 3)}},
+        BreakCase{"pairsOnly",
+                  repeat(QStringLiteral("😀"), 15),
+                  opts("宋体", 16),
+                  {repeat(QStringLiteral("😀"), 14), QStringLiteral("😀")}},
+        BreakCase{"indentedPairReachingTheLimit",
+                  repeat(han, 24) + QStringLiteral("𠮷") + han,
+                  opts("宋体", 16, 3),
+                  {sp8 + repeat(han, 24) + QStringLiteral("𠮷"), sp8 + han}},
+        BreakCase{"answerPairReachingTheLimit",
+                  QStringLiteral("答：") + repeat(han, 25) + QStringLiteral("🍎") + han,
+                  opts("宋体", 16, 1),
+                  {QStringLiteral("答：") + repeat(han, 25) + QStringLiteral("🍎"), "  " + han}},
         BreakCase{"empty", QString(), opts("宋体", 12), {}}),
     [](const ::testing::TestParamInfo<BreakCase>& info) { return std::string(info.param.name); });
 
