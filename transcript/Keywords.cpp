@@ -33,6 +33,7 @@ KeywordValues KeywordValuesOf(const TranscriptRecord& r, const QString& unitName
     v.nation = r.nation;
     v.age = r.age;
     v.birthday = r.birthday;
+    v.education = r.education;
     v.political = r.political;
     v.telephone = r.telephone;
     v.workUnit = r.workUnit;
@@ -47,8 +48,8 @@ KeywordValues KeywordValuesOf(const TranscriptRecord& r, const QString& unitName
     v.formerName = r.formerName;
     v.nickname = r.nickname;
     v.place = r.place;
-    v.asker1IdNumber = r.asker1.idNumber;
-    v.asker2IdNumber = r.asker2.idNumber;
+    v.asker1Certificate = r.asker1.certificate;
+    v.asker2Certificate = r.asker2.certificate;
     return v;
 }
 
@@ -71,6 +72,7 @@ QString FillKeywords(const QString& text, const KeywordValues& v) {
                            {"#MZ", v.nation, N},
                            {"#NL", v.age, N},
                            {"#CSRQ", KeywordDate(v.birthday), When::Always},
+                           {"#WHCD", v.education, N},
                            {"#ZZMM", v.political, N},
                            {"#GRLXDH", v.telephone, N},
                            {"#GZDW", v.workUnit, N},
@@ -85,8 +87,9 @@ QString FillKeywords(const QString& text, const KeywordValues& v) {
                            {"#ZYM", v.formerName, N},
                            {"#CH", v.nickname, N},
                            {"#WMDD", v.place, N},
-                           {"#ZFZH1", v.asker1IdNumber, N},
-                           {"#ZFZH2", v.asker2IdNumber, N},
+                           {"#XWDD", v.place, N},
+                           {"#ZFZH1", v.asker1Certificate, N},
+                           {"#ZFZH2", v.asker2Certificate, N},
                        });
 }
 

@@ -18,29 +18,32 @@ class Database;
 // The editor's field texts that keywords are filled from, read at the moment
 // of filling.
 struct KeywordValues {
-    QString unitName;       // #JGMC, the session's unit name
-    QString name;           // #XM
-    QString idNumber;       // #ZJHM
-    QString sex;            // #XB
-    QString nation;         // #MZ
-    QString age;            // #NL
-    QDate birthday;         // #CSRQ; an invalid date gives -1 for each part
-    QString political;      // #ZZMM
-    QString telephone;      // #GRLXDH
-    QString workUnit;       // #GZDW ("经营地址：")
-    QString job;            // #ZW
-    QString birthAddress;   // #HJDZ
-    QString nowAddress;     // #XZDZ
-    QString asker1;         // #XWR1
-    QString asker2;         // #XWR2
-    QString recorder;       // #JLR
-    QString caseNumber;     // #AJMC
-    QString people;         // #DCR
-    QString formerName;     // #ZYM
-    QString nickname;       // #CH
-    QString place;          // #WMDD
-    QString asker1IdNumber; // #ZFZH1, looked up when the officer was chosen
-    QString asker2IdNumber; // #ZFZH2
+    QString unitName;     // #JGMC, the session's unit name
+    QString name;         // #XM
+    QString idNumber;     // #ZJHM
+    QString sex;          // #XB
+    QString nation;       // #MZ
+    QString age;          // #NL
+    QDate birthday;       // #CSRQ; an invalid date gives -1 for each part
+    QString education;    // #WHCD
+    QString political;    // #ZZMM
+    QString telephone;    // #GRLXDH
+    QString workUnit;     // #GZDW ("经营地址：")
+    QString job;          // #ZW
+    QString birthAddress; // #HJDZ
+    QString nowAddress;   // #XZDZ
+    QString asker1;       // #XWR1
+    QString asker2;       // #XWR2
+    QString recorder;     // #JLR
+    QString caseNumber;   // #AJMC
+    QString people;       // #DCR
+    QString formerName;   // #ZYM
+    QString nickname;     // #CH
+    QString place;        // #WMDD and #XWDD
+    // #ZFZH1 and #ZFZH2: the officers' law-enforcement certificate numbers,
+    // looked up when each officer was chosen.
+    QString asker1Certificate;
+    QString asker2Certificate;
 };
 
 KeywordValues KeywordValuesOf(const TranscriptRecord& record, const QString& unitName);
@@ -48,9 +51,9 @@ KeywordValues KeywordValuesOf(const TranscriptRecord& record, const QString& uni
 // "%4d-%02d-%02d" of the date, or of -1, -1, -1 for an invalid date.
 QString KeywordDate(const QDate& date);
 
-// Fills the editor's keywords in their fixed order. "#*" (★) and "#CSRQ" are
-// always replaced, the others only when their value is not empty. "#XWDD" and
-// "#WHCD" are not among them.
+// Fills the editor's keywords in their fixed order, every one the keyword
+// help lists. "#*" (★) and "#CSRQ" are always replaced, the others only when
+// their value is not empty.
 QString FillKeywords(const QString& text, const KeywordValues& values);
 
 // One person-information record: 21 text fields numbered 0 to 20.

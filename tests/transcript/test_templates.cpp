@@ -39,8 +39,9 @@ KeywordValues FullValues() {
     v.formerName = U("张小三");
     v.nickname = U("三子");
     v.place = U("青岚市烟草专卖局询问室");
-    v.asker1IdNumber = U("370201197001010011");
-    v.asker2IdNumber = U("370201197202020022");
+    v.education = U("大学本科");
+    v.asker1Certificate = U("青烟执字0011");
+    v.asker2Certificate = U("青烟执字0022");
     return v;
 }
 
@@ -62,6 +63,7 @@ TEST(FillKeywords, EveryKeywordTakesItsFieldAndEmptyValuesStay) {
         {"#MZ", "汉族", "#MZ"},
         {"#NL", "45", "#NL"},
         {"#CSRQ", "1980-05-07", "  -1--1--1"}, // always, -1 for each part of no date
+        {"#WHCD", "大学本科", "#WHCD"},
         {"#ZZMM", "普通公民", "#ZZMM"},
         {"#GRLXDH", "13800000000", "#GRLXDH"},
         {"#GZDW", "青岚市东街5号", "#GZDW"},
@@ -76,11 +78,10 @@ TEST(FillKeywords, EveryKeywordTakesItsFieldAndEmptyValuesStay) {
         {"#ZYM", "张小三", "#ZYM"},
         {"#CH", "三子", "#CH"},
         {"#WMDD", "青岚市烟草专卖局询问室", "#WMDD"},
-        {"#ZFZH1", "370201197001010011", "#ZFZH1"},
-        {"#ZFZH2", "370201197202020022", "#ZFZH2"},
+        {"#XWDD", "青岚市烟草专卖局询问室", "#XWDD"}, // the help's name for the place
+        {"#ZFZH1", "青烟执字0011", "#ZFZH1"},         // certificate, not the ID number
+        {"#ZFZH2", "青烟执字0022", "#ZFZH2"},
         // Not keywords of the editor: left as they are.
-        {"#XWDD", "#XWDD", "#XWDD"},
-        {"#WHCD", "#WHCD", "#WHCD"},
         {"#xm", "#xm", "#xm"},
         {"#ABC", "#ABC", "#ABC"},
     };
@@ -106,12 +107,13 @@ TEST(FillKeywords, ValuesComeFromTheRecordAndTheUnit) {
     TranscriptRecord r;
     r.name = U("张三");
     r.place = U("询问室");
-    r.asker1.idNumber = U("ID-1");
-    r.asker2.idNumber = U("ID-2");
+    r.asker1 = {U("证-1"), U("单位"), U("科长"), U("ID-1")};
+    r.asker2 = {U("证-2"), U("单位"), U("科员"), U("ID-2")};
+    r.education = U("高中");
     r.birthday = QDate(1990, 12, 1);
     const KeywordValues v = KeywordValuesOf(r, U("某局"));
-    EXPECT_EQ(FillKeywords(U("#JGMC #XM #WMDD #ZFZH1 #ZFZH2 #CSRQ"), v),
-              U("某局 张三 询问室 ID-1 ID-2 1990-12-01"));
+    EXPECT_EQ(FillKeywords(U("#JGMC #XM #WMDD #XWDD #ZFZH1 #ZFZH2 #WHCD #CSRQ"), v),
+              U("某局 张三 询问室 询问室 证-1 证-2 高中 1990-12-01"));
 }
 
 TEST(FillPersonKeywords, WithoutARecordOnlyTheUnitIsFilled) {
@@ -218,6 +220,20 @@ TEST(KeywordHelp, TwentyEightLinesEachEndingWithABreak) {
     EXPECT_TRUE(text.startsWith(U("笔录模板中根据《社区矫正管理信息系统技术规范》")));
     EXPECT_TRUE(text.endsWith(U("#*    --★\n")));
     EXPECT_EQ(text.count(QLatin1Char('\n')), 28);
+}
+
+// Every keyword the help promises the officer is filled from the editor.
+TEST(KeywordHelp, EveryListedKeywordIsFilled) {
+    const KeywordValues full = FullValues();
+    int listed = 0;
+    for (const QString& line : KeywordHelpLines()) {
+        if (!line.startsWith(QLatin1Char('#')))
+            continue;
+        const QString keyword = line.left(line.indexOf(QLatin1Char(' ')));
+        EXPECT_FALSE(FillKeywords(keyword, full).contains(keyword)) << keyword.toStdString();
+        ++listed;
+    }
+    EXPECT_EQ(listed, 25);
 }
 
 // A template as officers write them: a heading without a marker, the
