@@ -76,14 +76,15 @@ int StartLine(const Lines& lines, int matchLine) {
     return lowest == 0 ? matchLine : lowest;
 }
 
-int EndLine(const Lines& lines, int matchLine, int startLine) {
-    const int last = lines.count() - 1;
-    // Neither the next heading within reach nor one before the law's end:
-    // the passage is the start line alone.
-    for (int j = matchLine + 1; j <= last && j - matchLine <= kWalkLines; ++j)
+// The line before the next heading within reach, else the last line walked
+// (the law's last line, or the one 20 below the match): never above the
+// matching line, so the passage always shows what was searched for.
+int EndLine(const Lines& lines, int matchLine) {
+    const int last = std::min(lines.count() - 1, matchLine + kWalkLines);
+    for (int j = matchLine + 1; j <= last; ++j)
         if (StartsUnit(lines.all[j]))
             return j - 1;
-    return startLine;
+    return last;
 }
 
 QString Passage(const Lines& lines, int first, int last) {
@@ -130,19 +131,25 @@ QString LawTextCache::text(const LawFile& law) {
 }
 
 QString ChineseNumeral(int n) {
-    if (n <= 0)
+    if (n <= 0 || n > 10000)
         return kDigits.left(1);
-    int position = 0;
-    while (n % 10 == 0) {
-        n /= 10;
-        ++position;
-    }
+    const QString decimal = QString::number(n);
     QString numeral;
-    for (; n > 0; n /= 10, ++position) {
-        const int digit = n % 10;
-        numeral.prepend(digit == 0 ? kDigits.left(1)
-                                   : kDigits.mid(digit, 1) + kPositions[position]);
+    bool zeros = false; // zeros passed since the last digit written
+    for (qsizetype i = 0; i < decimal.size(); ++i) {
+        const int digit = decimal[i].digitValue();
+        if (digit == 0) {
+            zeros = true;
+            continue;
+        }
+        if (zeros)
+            numeral += kDigits.left(1);
+        zeros = false;
+        numeral += kDigits.mid(digit, 1) + kPositions[decimal.size() - 1 - i];
     }
+    // 10-19 begin with 十; further in, 一十 stays (一百一十, 一千零一十).
+    if (numeral.startsWith(QStringLiteral("一十")))
+        numeral.remove(0, 1);
     return numeral;
 }
 
@@ -169,7 +176,7 @@ SearchText BuildSearchText(Mode mode, const QString& typed) {
                 QStringLiteral("第") + ChineseNumeral(static_cast<int>(n)) + QStringLiteral("条");
     }
     result.status = SearchText::Status::Ok;
-    result.text = text.replace(QStringLiteral("一十"), QStringLiteral("十"));
+    result.text = text;
     return result;
 }
 
@@ -192,10 +199,7 @@ QString CollectPassages(const QString& lawText, const QString& searchText) {
             break;
         from = match + 1;
         const int line = lines.lineOf(match);
-        if (line >= kExpandedLines)
-            continue;
-        const int start = StartLine(lines, line);
-        const QString passage = Passage(lines, start, EndLine(lines, line, start));
+        const QString passage = Passage(lines, StartLine(lines, line), EndLine(lines, line));
         if (!passages.contains(passage) && GbkBytes(passage) > kMinPassageBytes)
             passages += passage + '\n';
     }

@@ -18,11 +18,11 @@ inline constexpr const char* kAllLaws = "全部";
 inline constexpr const char* kTooShort = "查找内容太短！请重新输入！";
 inline constexpr const char* kBadArticle = "输入的条列号非法，请重新输入!";
 
-// Occurrences expanded per law, and lines above and below a match that the
-// passage may reach.
+// Occurrences expanded per law (which also bounds the work of a search, so
+// matches are expanded on every line of a law), and lines above and below a
+// match that the passage may reach.
 inline constexpr int kMaxMatchesPerLaw = 100;
 inline constexpr int kWalkLines = 20;
-inline constexpr int kExpandedLines = 3000;
 // A passage is kept when longer than this many GBK bytes.
 inline constexpr int kMinPassageBytes = 50;
 
@@ -37,7 +37,8 @@ std::vector<LawFile> ListLawFiles(const QString& folder);
 // The law's text, paragraphs separated by "\n"; empty when unreadable.
 QString ReadLawText(const QString& path);
 
-// 1 ≤ n ≤ 10000: 5 → 五, 10 → 一十, 105 → 一百零五, 1005 → 一千零零五.
+// 1 ≤ n ≤ 10000, as laws write article numbers: 5 → 五, 10 → 十, 15 → 十五,
+// 110 → 一百一十, 105 → 一百零五, 1005 → 一千零五 (one 零 for a run of zeros).
 QString ChineseNumeral(int n);
 
 enum class Mode { Content, Article };
@@ -48,7 +49,8 @@ struct SearchText {
     QString text;    // what is searched for, when Ok
     QString message; // what to tell the officer, when not Ok and not Empty
 };
-// The typed text of the chosen mode turned into the search text.
+// The typed text of the chosen mode turned into the search text: an article
+// number becomes "第" + its numeral + "条"; any other text is searched as typed.
 SearchText BuildSearchText(Mode mode, const QString& typed);
 
 // Whether a line starts an article, chapter or section: its first 20 GBK

@@ -16,16 +16,24 @@ TEST(LawNumerals, ChineseNumeralOfArticleNumbers) {
     const std::pair<int, const char*> cases[] = {
         {1, "一"},
         {5, "五"},
-        {10, "一十"},
-        {11, "一十一"},
+        {10, "十"},
+        {11, "十一"},
+        {19, "十九"},
         {20, "二十"},
         {21, "二十一"},
         {100, "一百"},
+        {101, "一百零一"},
         {105, "一百零五"},
         {110, "一百一十"},
+        {119, "一百一十九"},
+        {210, "二百一十"},
         {1000, "一千"},
-        {1005, "一千零零五"},
+        {1001, "一千零一"},
+        {1005, "一千零五"},
+        {1010, "一千零一十"},
+        {1019, "一千零一十九"},
         {1050, "一千零五十"},
+        {1100, "一千一百"},
         {9999, "九千九百九十九"},
         {10000, "一万"},
     };
@@ -43,7 +51,8 @@ TEST(LawSearchText, BothModes) {
     const Case cases[] = {
         {Mode::Article, "12", Status::Ok, "第十二条"},
         {Mode::Article, "21", Status::Ok, "第二十一条"},
-        {Mode::Article, "110", Status::Ok, "第一百十条"},
+        {Mode::Article, "110", Status::Ok, "第一百一十条"},
+        {Mode::Article, "1005", Status::Ok, "第一千零五条"},
         {Mode::Article, "10", Status::Ok, "第十条"},
         {Mode::Article, "10000", Status::Ok, "第一万条"},
         {Mode::Article, "0012", Status::Ok,
@@ -54,7 +63,8 @@ TEST(LawSearchText, BothModes) {
         {Mode::Content, "", Status::Empty, ""},
         {Mode::Content, "a", Status::TooShort, ""},
         {Mode::Content, "法", Status::Ok, "法"},
-        {Mode::Content, "第一十条", Status::Ok, "第十条"},
+        {Mode::Content, "第一百一十条", Status::Ok, "第一百一十条"}, // searched as typed
+        {Mode::Content, "第一十条", Status::Ok, "第一十条"},
     };
     for (const Case& c : cases) {
         const law::SearchText s = law::BuildSearchText(c.mode, QString::fromUtf8(c.typed));
@@ -125,14 +135,61 @@ TEST(LawFind, AtMostOneHundredMatchesAreExpanded) {
     EXPECT_EQ(passages.count(QStringLiteral("专卖品")), law::kMaxMatchesPerLaw);
 }
 
+// The lines of a passage: from `first` to `last` of the text lines, each
+// followed by "\n", then the "\n" after the passage.
+QString LinesOf(const QStringList& text, int first, int last) {
+    return text.mid(first, last - first + 1).join('\n') + "\n\n";
+}
+
 TEST(LawFind, WalksStopAfterTwentyLines) {
     // A match 30 lines below its heading starts 20 lines up and, with no next
-    // heading within reach, ends on its start line.
+    // heading within reach, ends on the last line walked, 20 below it.
     QStringList text{QStringLiteral("第一条 总则")};
     for (int i = 1; i <= 60; ++i)
         text << QStringLiteral("第%1行的说明文字，用于检验向上与向下查找的行数限制。").arg(i);
     const QString passages = law::CollectPassages(text.join('\n'), QStringLiteral("第30行"));
-    EXPECT_EQ(passages, QStringLiteral("第10行的说明文字，用于检验向上与向下查找的行数限制。\n\n"));
+    EXPECT_EQ(passages, LinesOf(text, 10, 50));
+}
+
+// The passage never ends above the matching line: a match in the last
+// article, or far below its heading, keeps its text, and a short heading
+// does not keep the law out of the list.
+TEST(LawFind, PassageReachesTheMatchingLine) {
+    QStringList text{QStringLiteral("第一条 总则"), QStringLiteral("第二条 附则")};
+    for (int i = 1; i <= 5; ++i)
+        text << QStringLiteral("第%1款，本法自公布之日起施行，由国务院烟草专卖行政主管部门解释。")
+                    .arg(i);
+    struct Case {
+        const char* search;
+        int first, last;
+    } cases[] = {
+        {"第3款", 1, 6}, // in the last article: to the law's end
+        {"第5款", 1, 6},
+    };
+    for (const Case& c : cases) {
+        const QString passages = law::CollectPassages(text.join('\n'), QString::fromUtf8(c.search));
+        EXPECT_EQ(passages, LinesOf(text, c.first, c.last)) << c.search;
+        EXPECT_TRUE(law::IsListed(passages, QStringLiteral("法"), QStringLiteral("全部")));
+    }
+
+    // 25 lines below a short heading, with 30 more lines after it.
+    QStringList longArticle{QStringLiteral("第一条 定义")};
+    for (int i = 1; i <= 55; ++i)
+        longArticle << QStringLiteral("第%1项，指依法取得烟草专卖许可证的经营者。").arg(i);
+    const QString passages = law::CollectPassages(longArticle.join('\n'), QStringLiteral("第25项"));
+    EXPECT_EQ(passages, LinesOf(longArticle, 5, 45));
+}
+
+// Matches on any line of a long law are expanded.
+TEST(LawFind, MatchesBeyondLine3000AreShown) {
+    QStringList text{QStringLiteral("第一条 总则")};
+    for (int i = 1; i <= 5000; ++i)
+        text << (i == 4500 ? QStringLiteral(
+                                 "第二条 经营者违反许可证管理规定的，依法予以处罚并没收违法所得。")
+                           : QStringLiteral("说明"));
+    const QString passages = law::CollectPassages(text.join('\n'), QStringLiteral("许可证管理"));
+    EXPECT_TRUE(passages.startsWith(QStringLiteral("第二条 经营者违反许可证管理规定")))
+        << passages.left(100).toStdString();
 }
 
 // The text as a word processor stores it: GBK bytes as "\'hh", "\par" per line.
