@@ -1,14 +1,11 @@
 #include "devices/IdCard.h"
 
 #include "devices/IdNumberRules.h"
+#include "text/JsonParse.h"
 #include "text/TextCodec.h"
 
 #include <QStringConverter>
 #include <QStringList>
-
-#include <json/json.h>
-
-#include <memory>
 
 namespace {
 
@@ -19,6 +16,30 @@ QString Member(const Json::Value& root, const char* name) {
 
 int SexIndexOf(const QString& sex) {
     return sex == QStringLiteral("男") ? 0 : 1;
+}
+
+// A date part as the card writes it: one to `maxDigits` ASCII digits (blanks
+// around them allowed). Anything else (a sign, more digits, letters) is no
+// plausible date part and reads as 0, as a missing part does.
+int DatePart(QStringView text, int maxDigits) {
+    const QStringView t = text.trimmed();
+    if (t.isEmpty() || t.size() > maxDigits)
+        return 0;
+    int value = 0;
+    for (const QChar c : t) {
+        if (c < u'0' || c > u'9')
+            return 0;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+void SetBirthday(IdCardFields& card, QStringView year, QStringView month, QStringView day,
+                 const QDate& today) {
+    card.birthYear = DatePart(year, 4);
+    card.birthMonth = DatePart(month, 2);
+    card.birthDay = DatePart(day, 2);
+    card.age = AgeOn(card.birthYear, card.birthMonth, card.birthDay, today);
 }
 
 } // namespace
@@ -40,23 +61,19 @@ QString CardText(std::string_view bytes) {
 std::optional<IdCardFields> ParseCardJson(std::string_view text, const QDate& today) {
     if (const auto zero = text.find('\0'); zero != std::string_view::npos)
         text = text.substr(0, zero);
-    Json::CharReaderBuilder builder;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value root;
-    std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isObject())
+    const std::optional<Json::Value> parsed = ParseJsonObject(text);
+    if (!parsed)
         return std::nullopt;
+    const Json::Value& root = *parsed;
     IdCardFields card;
     card.name = Member(root, "name");
     card.sexIndex = SexIndexOf(Member(root, "sexDesc"));
     card.nation = Member(root, "nationDesc");
     card.idNumber = Member(root, "cardNo");
     const QString born = Member(root, "born");
-    card.birthYear = born.mid(0, 4).toInt();
-    card.birthMonth = born.mid(4, 2).toInt();
-    card.birthDay = born.mid(6, 2).toInt();
+    SetBirthday(card, QStringView(born).mid(0, 4), QStringView(born).mid(4, 2),
+                QStringView(born).mid(6, 2), today);
     card.address = Member(root, "address");
-    card.age = AgeOn(card.birthYear, card.birthMonth, card.birthDay, today);
     return card;
 }
 
@@ -70,10 +87,7 @@ std::optional<IdCardFields> ParseCardProgramText(const QString& text, const QDat
     card.nation = f[2];
     if (f.size() > 8)
         card.idNumber = f[8];
-    card.birthYear = f[3].trimmed().toInt();
-    card.birthMonth = f[4].trimmed().toInt();
-    card.birthDay = f[5].trimmed().toInt();
+    SetBirthday(card, f[3], f[4], f[5], today);
     card.address = f.value(6);
-    card.age = AgeOn(card.birthYear, card.birthMonth, card.birthDay, today);
     return card;
 }

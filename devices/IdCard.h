@@ -36,11 +36,13 @@ QString CardText(std::string_view bytes);
 
 // The decoded card text: a JSON object with the string members "name",
 // "sexDesc", "nationDesc", "cardNo", "born" (YYYYMMDD) and "address".
-// Nothing when it does not parse as an object; missing members read as "".
+// Nothing when it does not parse as an object; missing members read as "",
+// date parts that are not plain digits as 0.
 std::optional<IdCardFields> ParseCardJson(std::string_view text, const QDate& today);
 
 // The card-reader program's text: fields 0 name, 1 sex, 2 nation, 3-5 year,
 // month and day of birth, 6 registered address, 7 unused, 8 ID number.
 // Nothing with five fields or fewer; six to eight fields give everything but
-// the ID number.
+// the ID number. A year of more than four digits, a month or day of more than
+// two, or any sign or letter reads as 0.
 std::optional<IdCardFields> ParseCardProgramText(const QString& text, const QDate& today);

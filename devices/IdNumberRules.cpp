@@ -3,6 +3,9 @@
 #include "app/Database.h"
 #include "app/Schema.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 bool IsAsciiDigit(QChar c) {
@@ -26,10 +29,13 @@ const QStringList& DocumentTypes() {
 }
 
 int AgeOn(int birthYear, int birthMonth, int birthDay, const QDate& today) {
-    int age = today.year() - birthYear;
+    // In 64 bits: any int year gives an age without overflow, then held to
+    // the range of int.
+    long long age = static_cast<long long>(today.year()) - birthYear;
     if (today.month() < birthMonth || (today.month() == birthMonth && today.day() < birthDay))
         --age;
-    return age;
+    return static_cast<int>(std::clamp<long long>(age, std::numeric_limits<int>::min(),
+                                                  std::numeric_limits<int>::max()));
 }
 
 PersonFill PersonFill::FromRecord(const QStringList& fields) {

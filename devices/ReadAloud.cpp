@@ -38,7 +38,22 @@ void ReadAloud::read(const QString& text) {
     m_finished = false;
     m_output->start(m_voice->sampleRate());
     const int reading = ++m_reading;
-    m_worker = std::make_unique<std::thread>([this, pieces, reading] { speak(pieces, reading); });
+    m_worker = std::make_unique<std::thread>([this, pieces, reading] {
+        // Speech that fails ends the reading; an exception must not leave
+        // the thread.
+        try {
+            speak(pieces, reading);
+        } catch (...) {
+            m_finished = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this, reading] {
+                    if (reading == m_reading)
+                        emit finished();
+                },
+                Qt::QueuedConnection);
+        }
+    });
 }
 
 void ReadAloud::speak(QStringList pieces, int reading) {

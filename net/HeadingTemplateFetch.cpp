@@ -2,10 +2,7 @@
 
 #include "net/HttpClient.h"
 #include "net/Worker.h"
-
-#include <json/json.h>
-
-#include <memory>
+#include "text/JsonParse.h"
 
 void AddHeadingTemplateFields(CHttpClient& client, const SessionValues& session,
                               const std::string& type, const std::string& kind) {
@@ -18,13 +15,10 @@ void AddHeadingTemplateFields(CHttpClient& client, const SessionValues& session,
 std::optional<std::string> ParseHeadingTemplateAnswer(const std::string& answer) {
     if (answer.empty())
         return std::nullopt;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value root;
-    std::string errors;
-    if (!reader->parse(answer.data(), answer.data() + answer.size(), &root, &errors) ||
-        !root.isObject())
+    const std::optional<Json::Value> parsed = ParseJsonObject(answer);
+    if (!parsed)
         return std::nullopt;
+    const Json::Value& root = *parsed;
     const Json::Value& msg = root["msg"];
     if (!msg.isString() || msg.asString() != "ok")
         return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "net/HttpClient.h"
 #include "net/Worker.h"
+#include "text/JsonParse.h"
 #include "ui/Prompt.h"
 
 #include <QDir>
@@ -9,22 +10,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include <json/json.h>
-
-#include <memory>
-
 namespace {
-
-// The body of a JSON object, or nullopt when the text is not one.
-std::optional<Json::Value> ParseObject(const std::string& text) {
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value root;
-    std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isObject())
-        return std::nullopt;
-    return root;
-}
 
 std::string TextMember(const Json::Value& root, const char* name) {
     const Json::Value& v = root[name];
@@ -41,7 +27,7 @@ void AddCommandCheckFields(CHttpClient& client, const SessionValues& session) {
 std::optional<CommandAnswer> ParseCommandAnswer(const std::string& answer) {
     if (answer.empty())
         return std::nullopt;
-    const auto root = ParseObject(answer);
+    const auto root = ParseJsonObject(answer);
     if (!root)
         return std::nullopt;
     // "msg", "welcome", "modal", "jyxformat" and "bookmodal" carry nothing

@@ -21,7 +21,9 @@ signals:
 };
 
 // Runs `work` on a new detached thread; `deliver(result)` then runs on the
-// thread of `receiver` unless the receiver is gone by then.
+// thread of `receiver` unless the receiver is gone by then. An exception
+// never leaves the thread (it would end the process): work that throws
+// delivers a default Result, as a failure without an answer does.
 template <class Result>
 void RunWorker(QObject* receiver, std::function<Result()> work,
                std::function<void(Result&)> deliver) {
@@ -31,7 +33,11 @@ void RunWorker(QObject* receiver, std::function<Result()> work,
         relay, &WorkerRelay::ready, receiver, [result, deliver] { deliver(*result); },
         Qt::QueuedConnection);
     std::thread([relay, result, work = std::move(work)] {
-        *result = work();
+        try {
+            *result = work();
+        } catch (...) {
+            *result = Result();
+        }
         emit relay->ready();
         relay->deleteLater();
     }).detach();

@@ -197,7 +197,13 @@ void CLawDlg::search() {
                 },
                 Qt::QueuedConnection);
         };
-        auto results = law::SearchLaws(laws, searchText, chosen, progress, &m_cancel, cache.get());
+        // A search that fails (out of memory, say) ends without results; an
+        // exception must not leave the thread.
+        std::vector<law::LawResult> results;
+        try {
+            results = law::SearchLaws(laws, searchText, chosen, progress, &m_cancel, cache.get());
+        } catch (...) {
+        }
         QMetaObject::invokeMethod(
             this,
             [this, results = std::move(results)]() mutable { finishSearch(std::move(results)); },

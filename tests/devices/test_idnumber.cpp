@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 const QDate kToday(2026, 6, 15);
@@ -208,6 +210,48 @@ TEST(CardJson, GbkMembersAndMissingOnes) {
 TEST(CardJson, TextsThatDoNotParseGiveNothing) {
     for (const char* text : {"", "not json", "[1,2]", "\"name\"", "{\"name\":"})
         EXPECT_FALSE(ParseCardJson(text, kToday)) << text;
+    // Nesting the reader refuses by throwing must not end the program.
+    EXPECT_FALSE(ParseCardJson(std::string(1000, '['), kToday));
+    EXPECT_FALSE(ParseCardJson("{\"name\":" + std::string(1000, '['), kToday));
+}
+
+// Only plain digits make a date part: a sign, letters or too many digits
+// read as 0, and no year overflows the age.
+TEST(CardTexts, DatePartsOfPlausibleDigitsOnly) {
+    struct Case {
+        const char* year;
+        const char* month;
+        const char* day;
+        int y, m, d;
+    } cases[] = {
+        {"1990", "03", "07", 1990, 3, 7},
+        {" 1990 ", "3", "7", 1990, 3, 7},
+        {"-2147483648", "1", "1", 0, 1, 1},
+        {"2147483647", "1", "1", 0, 1, 1},
+        {"+1990", "-3", "07", 0, 0, 7},
+        {"19a0", "003", "1x", 0, 0, 0},
+        {"", "", "", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const QString fields = QStringLiteral("王芳;女;回;%1;%2;%3;西安")
+                                   .arg(QString::fromUtf8(c.year), QString::fromUtf8(c.month),
+                                        QString::fromUtf8(c.day));
+        const auto card = ParseCardProgramText(fields, kToday);
+        ASSERT_TRUE(card) << c.year;
+        EXPECT_EQ(card->birthYear, c.y) << c.year;
+        EXPECT_EQ(card->birthMonth, c.m) << c.month;
+        EXPECT_EQ(card->birthDay, c.d) << c.day;
+        EXPECT_EQ(card->age, AgeOn(c.y, c.m, c.d, kToday)) << c.year;
+    }
+    const auto json = ParseCardJson(R"({"born":"-9990307"})", kToday);
+    ASSERT_TRUE(json);
+    EXPECT_EQ(json->birthYear, 0);
+    EXPECT_EQ(json->birthMonth, 3);
+    // Even the extreme years give an age, held to the range of int.
+    EXPECT_EQ(AgeOn(std::numeric_limits<int>::min(), 1, 1, kToday),
+              std::numeric_limits<int>::max());
+    EXPECT_EQ(AgeOn(std::numeric_limits<int>::max(), 12, 31, kToday),
+              kToday.year() - std::numeric_limits<int>::max() - 1);
 }
 
 TEST(CardProgramText, FieldRule) {

@@ -37,6 +37,14 @@ ServerSettings Loopback(int port, std::chrono::milliseconds total = 30s) {
     return s;
 }
 
+// `depth` objects one inside the other, left open.
+std::string Nested(int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "{\"ip\":";
+    return text;
+}
+
 } // namespace
 
 class CommandCheckTest : public ::testing::Test {
@@ -176,6 +184,14 @@ TEST_F(CommandCheckTest, FailuresEndQuietlyWithoutAnAddress) {
         ASSERT_TRUE(run(ServerSettings{}, &answered)); // no server configured
         EXPECT_FALSE(answered);
     }
+    {
+        // Deep nesting made the JSON reader throw on the worker thread, which
+        // ended the whole program.
+        RawCapture nested(std::string(1000, '['));
+        bool answered = true;
+        ASSERT_TRUE(run(Loopback(nested.port()), &answered));
+        EXPECT_FALSE(answered);
+    }
     EXPECT_EQ(UploadBaseAddress(), "");
     EXPECT_TRUE(prompt.shown().empty());
     EXPECT_EQ(closed, 0);
@@ -211,6 +227,13 @@ TEST(CommandAnswer, ParsesTheFieldsItActsOn) {
         {"not json", false, "", ""},
         {"[1,2]", false, "", ""},
     };
+    // Nesting deeper than any answer is refused, never thrown; closed nesting
+    // within the limit is an answer like any other.
+    for (const std::string& text : {std::string(1000, '['), Nested(1000), Nested(65)})
+        EXPECT_FALSE(ParseCommandAnswer(text)) << text.size();
+    const auto closed = ParseCommandAnswer(Nested(60) + "\"x\"" + std::string(60, '}'));
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->ip, "");
     for (const Case& c : cases) {
         const auto a = ParseCommandAnswer(c.text);
         ASSERT_EQ(a.has_value(), c.parses) << c.text;

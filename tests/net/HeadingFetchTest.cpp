@@ -146,7 +146,13 @@ TEST(HeadingTemplateAnswer, OnlyOkCarriesATemplate) {
         {"[\"ok\"]", false, ""},
         {"not json", false, ""},
         {"", false, ""},
+        // Nesting deeper than any answer: refused, never thrown.
+        {"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[", false,
+         ""},
     };
+    const std::string thousand(1000, '[');
+    EXPECT_FALSE(ParseHeadingTemplateAnswer(thousand));
+    EXPECT_FALSE(ParseHeadingTemplateAnswer("{\"msg\":\"ok\",\"data\":" + thousand));
     for (const Case& c : cases) {
         const auto data = ParseHeadingTemplateAnswer(c.answer);
         ASSERT_EQ(data.has_value(), c.ok) << c.answer;
