@@ -81,8 +81,8 @@ std::size_t PutUtf8(char32_t cp, char* o) {
 
 // The stored bytes of every BMP character, taken once from iconv: GBK (code
 // page 936, so "€" is the one byte 0x80) wherever GBK has the character,
-// else GB18030. GB18030 agrees with GBK on every GBK character and writes the
-// others as four-byte sequences (a second byte 0x30-0x39, which no GBK pair
+// else GB18030. GB18030 agrees with GBK on every GBK character but "€" and
+// writes the others as four-byte sequences (a second byte 0x30-0x39, which no GBK pair
 // has) or as two-byte codes GBK leaves unassigned, so a stored text reads
 // back unchanged and what GBK readers knew stays byte for byte the same.
 // Opening iconv and feeding it a megabyte costs several times the SQLite
