@@ -21,6 +21,8 @@ packages=(
   gstreamer1.0-plugins-base-apps
   # the text of .doc letters (the letter window reads them through catdoc)
   catdoc
+  # the fuzz harnesses of the parsers of outside input: clang with libFuzzer
+  clang libclang-rt-dev
   # the Chinese faces the dialogs and printouts name (mapped by resources/fonts/fonts.conf)
   fontconfig fonts-noto-cjk fonts-arphic-ukai fonts-arphic-uming
 )
