@@ -225,7 +225,7 @@ void CJyxMakeDlg::connectCommands() {
 // The features that work with outside parties: the card reader and the
 // card-reader program, reading aloud, the law lookup, dictation.
 void CJyxMakeDlg::attachFeatures() {
-    m_cards = new CardController(this);
+    m_cards = new CardController(this, m_session.photoFile());
     connect(m_cards, &CardController::cardRead, m_person, &PersonPanel::applyCard);
     connect(m_cards, &CardController::photoRead, this, &CJyxMakeDlg::setCardPhotoPath);
     connect(m_cards, &CardController::readSucceeded, m_person, &PersonPanel::disableCardReading);
@@ -306,8 +306,12 @@ void CJyxMakeDlg::setRecord(const TranscriptRecord& r) {
 
 bool CJyxMakeDlg::loadRecord(const QString& id, EditorMode mode) {
     TranscriptRecord r;
-    if (!m_session.open(id, mode, r))
+    const LoadResult loaded = m_session.open(id, mode, r);
+    if (!loaded) {
+        if (!loaded.message().isEmpty())
+            Messages().show(parentWidget(), loaded.message(), Prompt::Icon::Warning);
         return false;
+    }
     m_stored = r;
     setRecord(r);
     m_session.markSaved(record());
@@ -323,7 +327,7 @@ void CJyxMakeDlg::applyIdNumberFill(const IdNumberFill& fill) {
 }
 
 void CJyxMakeDlg::setCardPhotoPath(const QString& path) {
-    m_session.setCardPhotoPath(path);
+    m_session.takeCardPhoto(path);
     updatePhoto();
 }
 

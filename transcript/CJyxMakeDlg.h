@@ -65,6 +65,7 @@ public:
     bool rightCollapsed() const { return m_rightCollapsed; }
     // The picture the photo frame shows.
     QString photoPath() const { return m_photoPath; }
+    // A card read wrote its photo to `path`: it becomes this editor's photo.
     void setCardPhotoPath(const QString& path);
 
 public slots:

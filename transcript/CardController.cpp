@@ -2,6 +2,7 @@
 
 #include "devices/CardProgramLink.h"
 #include "devices/CardReadSession.h"
+#include "devices/CardReader.h"
 
 #include <QWidget>
 
@@ -9,10 +10,10 @@ namespace {
 constexpr int kReaderMs = 4000;
 }
 
-CardController::CardController(QWidget* editor) : QObject(editor) {
+CardController::CardController(QWidget* editor, const QString& photoFile) : QObject(editor) {
     m_rearmTimer.setInterval(kReaderMs);
     m_rearmTimer.start();
-    m_session = new CardReadSession(this);
+    m_session = new CardReadSession(SharedCardDevice(), photoFile, this);
     m_session->setMessageParent(editor);
     connect(&m_rearmTimer, &QTimer::timeout, m_session, &CardReadSession::rearm);
     connect(m_session, &CardReadSession::cardRead, this, &CardController::cardRead);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <QTimer>
 
 class CardProgramLink;
@@ -14,8 +15,9 @@ struct IdCardFields;
 class CardController : public QObject {
     Q_OBJECT
 public:
-    // Messages about reads are shown over `editor`, which owns the controller.
-    explicit CardController(QWidget* editor);
+    // Messages about reads are shown over `editor`, which owns the controller;
+    // card photos are written to `photoFile`, the editor's own.
+    CardController(QWidget* editor, const QString& photoFile);
 
     // "读卡": a read when the reader is ready.
     void read();

@@ -4,6 +4,7 @@
 #include "transcript/CJyxMakeDlg.h"
 #include "transcript/TranscriptKinds.h"
 #include "transcript/TranscriptStore.h"
+#include "ui/Prompt.h"
 
 void RunNewTranscript(QWidget* parent) {
     Session().transcriptType = "烟草局笔录";
@@ -15,16 +16,20 @@ void RunNewTranscript(QWidget* parent) {
 namespace {
 
 // Reads what the openers need before the editor exists: the text, the kind
-// and the type of the row.
-bool PeekRecord(CDBConnection& connection, const QString& id, TranscriptRecord& r) {
+// and the type of the row. A row that cannot be read is said so.
+bool PeekRecord(QWidget* parent, CDBConnection& connection, const QString& id,
+                TranscriptRecord& r) {
     Database db(connection);
-    return TranscriptStore(db, {}).load(id, r);
+    const LoadResult loaded = TranscriptStore(db, {}).read(id, r);
+    if (!loaded.message().isEmpty())
+        Messages().show(parent, loaded.message(), Prompt::Icon::Warning);
+    return loaded.ok();
 }
 
 CJyxMakeDlg* CreateForRecord(QWidget* parent, const QString& id, EditorMode mode,
                              CDBConnection& connection) {
     TranscriptRecord r;
-    if (!PeekRecord(connection, id, r))
+    if (!PeekRecord(parent, connection, id, r))
         return nullptr;
     Database db(connection);
     LoadHeadingTemplate(db, QStringLiteral("行政笔录"), r.kind);

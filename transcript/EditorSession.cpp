@@ -2,6 +2,7 @@
 
 #include "app/Database.h"
 
+#include <QDir>
 #include <QFile>
 
 bool IsSpecialUnit(const QString& unitName) {
@@ -37,14 +38,27 @@ QString PrintableText(const QString& text) {
 
 EditorSession::EditorSession(Database& db, EditorContext context)
     : m_db(db), m_context(std::move(context)),
-      m_store(db, {m_context.loginName, m_context.officerName, m_context.transcriptType}) {}
+      m_store(db, {m_context.loginName, m_context.officerName, m_context.transcriptType}),
+      m_photoDir(QDir::temp().filePath(QStringLiteral("jyx-photo-XXXXXX"))) {}
 
 QString EditorSession::photoFile() const {
-    return m_context.programDir + QStringLiteral("/tmp.bmp");
+    return m_photoDir.filePath(QStringLiteral("photo.bmp"));
+}
+
+bool EditorSession::takeCardPhoto(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (bytes.isEmpty())
+        return false;
+    m_photo = bytes.toStdString();
+    m_cardPhoto = path;
+    return true;
 }
 
 SaveResult EditorSession::save(const TranscriptRecord& r) {
-    SaveResult result = m_store.save(r, m_recordId, SaveKind::Explicit, photoFile());
+    SaveResult result = m_store.save(r, m_recordId, SaveKind::Explicit, m_photo);
     if (result.ok()) {
         m_recordId = result.recordId;
         m_saved = r;
@@ -59,7 +73,7 @@ std::optional<SaveResult> EditorSession::periodicSave(const TranscriptRecord& r,
     // as not uploaded.
     if (!m_recordId.isEmpty() && !hasChanges(r))
         return std::nullopt;
-    SaveResult result = m_store.save(r, m_recordId, SaveKind::Periodic, photoFile());
+    SaveResult result = m_store.save(r, m_recordId, SaveKind::Periodic, m_photo);
     if (result.ok()) {
         m_recordId = result.recordId;
         m_saved = r;
@@ -81,24 +95,31 @@ EditorSession::CloseAction EditorSession::closeAction(const TranscriptRecord& r)
     return IsComplete(r) ? CloseAction::SaveSilently : CloseAction::AskDiscard;
 }
 
-bool EditorSession::open(const QString& id, EditorMode mode, TranscriptRecord& r) {
-    std::string photo;
+LoadResult EditorSession::open(const QString& id, EditorMode mode, TranscriptRecord& r) {
+    std::string blob;
     TranscriptRecord stored;
-    if (!m_store.load(id, stored, &photo))
-        return false;
+    const LoadResult result = m_store.read(id, stored, &blob);
+    if (!result)
+        return result;
     m_recordId = id;
     m_mode = mode;
     if (mode == EditorMode::AskAgain)
         stored.times = AskAgainCount(stored.times);
-    // The photo file is what the next save stores: it must be this
-    // transcript's photo or none, never one left by an earlier editor.
+    // The stored blob is the picture file's bytes and one zero byte.
     QFile::remove(photoFile());
-    m_cardPhoto = WritePhotoFile(photoFile(), photo) ? photoFile() : QString();
+    m_photo.reset();
+    m_cardPhoto.clear();
+    if (WritePhotoFile(photoFile(), blob)) {
+        m_photo = blob.substr(0, blob.size() - (blob.back() == '\0' ? 1 : 0));
+        m_cardPhoto = photoFile();
+    }
     r = stored;
-    return true;
+    return result;
 }
 
 void EditorSession::cleanUp() {
     DeleteOrphanFamilyRows(m_db);
     QFile::remove(photoFile());
+    m_photo.reset();
+    m_cardPhoto.clear();
 }

@@ -9,8 +9,10 @@
 #include "transcript/TranscriptStore.h"
 
 #include <QString>
+#include <QTemporaryDir>
 
 #include <optional>
+#include <string>
 
 class Database;
 
@@ -62,10 +64,19 @@ public:
     EditorClock& clock() { return m_clock; }
     const EditorClock& clock() const { return m_clock; }
 
-    // program directory + "/tmp.bmp": the photo a save stores.
+    // Each editor has a photo of its own, which only it sets: the photo a
+    // card read gave it or the stored photo of the transcript it opened. Its
+    // saves store that photo (or none), never a file another editor, or an
+    // earlier run, left behind.
+    const std::optional<std::string>& photo() const { return m_photo; }
+    // The file, in a folder of this editor's own, that card reads write the
+    // photo into and the photo frame shows.
     QString photoFile() const;
+    // photoFile() while the editor has a photo, else empty.
     const QString& cardPhotoPath() const { return m_cardPhoto; }
-    void setCardPhotoPath(const QString& path) { m_cardPhoto = path; }
+    // A card read wrote a photo file: its bytes become the editor's photo.
+    // False (the photo unchanged) when the file cannot be read.
+    bool takeCardPhoto(const QString& path);
 
     bool templateDialogOpen = false; // suppresses the periodic save
     bool openedForPrinting = false;  // the records browser's "打印"
@@ -90,10 +101,10 @@ public:
     CloseAction closeAction(const TranscriptRecord& r) const;
 
     // Reads the stored transcript `id` for editing in `mode`: the record id
-    // becomes `id`, the stored photo becomes the card photo (written to the
-    // photo file), and in AskAgain mode the count goes up. False when there
-    // is no such row.
-    bool open(const QString& id, EditorMode mode, TranscriptRecord& r);
+    // becomes `id`, the stored photo becomes the editor's photo (written to
+    // the photo file), and in AskAgain mode the count goes up. Not loaded
+    // when there is no such row or it cannot be read (then with a message).
+    LoadResult open(const QString& id, EditorMode mode, TranscriptRecord& r);
 
     // What closing leaves behind: family rows that never got a transcript and
     // the photo file.
@@ -106,6 +117,8 @@ private:
     QString m_recordId;
     EditorMode m_mode = EditorMode::New;
     EditorClock m_clock;
+    QTemporaryDir m_photoDir;
+    std::optional<std::string> m_photo;
     QString m_cardPhoto;
     TranscriptRecord m_saved;
 };

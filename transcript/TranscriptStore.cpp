@@ -174,6 +174,22 @@ TranscriptStore::TranscriptStore(Database& db, SaveContext context)
 
 SaveResult TranscriptStore::save(const TranscriptRecord& record, const QString& recordId,
                                  SaveKind kind, const QString& photoPath) {
+    if (!QFile::exists(photoPath))
+        return saveBlob(record, recordId, kind, nullptr);
+    const std::string blob = BlobFromFile(u8(photoPath));
+    return saveBlob(record, recordId, kind, &blob);
+}
+
+SaveResult TranscriptStore::save(const TranscriptRecord& record, const QString& recordId,
+                                 SaveKind kind, const std::optional<std::string>& photo) {
+    if (!photo)
+        return saveBlob(record, recordId, kind, nullptr);
+    const std::string blob = *photo + '\0';
+    return saveBlob(record, recordId, kind, &blob);
+}
+
+SaveResult TranscriptStore::saveBlob(const TranscriptRecord& record, const QString& recordId,
+                                     SaveKind kind, const std::string* blob) {
     SaveResult result;
     // The periodic save needs no ID number for its id; refusing it would
     // leave a long interview unsaved until the number is typed.
@@ -186,8 +202,9 @@ SaveResult TranscriptStore::save(const TranscriptRecord& record, const QString& 
         return result;
     }
     const QDateTime now = CurrentClock().now();
-    const bool hasPhoto = QFile::exists(photoPath);
-    const std::string photo = hasPhoto ? BlobFromFile(u8(photoPath)) : std::string();
+    const bool hasPhoto = blob != nullptr;
+    const std::string none;
+    const std::string& photo = hasPhoto ? *blob : none;
 
     result.recordId = recordId;
     Transaction transaction(m_db);

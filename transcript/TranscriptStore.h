@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +58,7 @@ struct LoadResult {
     Status status = Status::NotFound;
     QString error; // the database's message when the read failed
     bool ok() const { return status == Status::Loaded; }
+    explicit operator bool() const { return ok(); }
     // The text to show when the read failed; empty otherwise.
     QString message() const;
 };
@@ -94,6 +96,10 @@ public:
     // statement leaves the database as it was.
     SaveResult save(const TranscriptRecord& record, const QString& recordId, SaveKind kind,
                     const QString& photoPath);
+    // The same with the photo given as a picture file's bytes (stored with
+    // one zero byte after them); no photo stores NULL.
+    SaveResult save(const TranscriptRecord& record, const QString& recordId, SaveKind kind,
+                    const std::optional<std::string>& photo);
 
     // Reads the row `recordId`. `photo` receives the stored photo blob (empty
     // when NULL). A row the database cannot read is a failure, never "none".
@@ -109,6 +115,9 @@ private:
     // has yet (two saves in one second would otherwise share an id, and the
     // next update would write over both rows). Empty when the check failed.
     QString freeRecordId(const TranscriptRecord& r, SaveKind kind, const QDateTime& now);
+    // `blob` is the photo column's value, NULL when null.
+    SaveResult saveBlob(const TranscriptRecord& record, const QString& recordId, SaveKind kind,
+                        const std::string* blob);
     bool write(const TranscriptRecord& r, const QString& id, bool insert, SaveKind kind,
                const std::string& photo, bool hasPhoto);
     bool writeLog(const TranscriptRecord& r, bool inserted);

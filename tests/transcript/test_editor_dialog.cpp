@@ -4,11 +4,13 @@
 #include "test_store_fixture.h"
 
 #include "transcript/CJyxMakeDlg.h"
+#include "transcript/EditorOpeners.h"
 #include "transcript/TranscriptKinds.h"
 #include "transcript/TranscriptTextEdit.h"
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -444,4 +446,86 @@ TEST_F(EditorTest, SameAsAboveAndTypeTableCreation) {
     Type(&e, "birthAddress", "青岚市'东区'幸福路1号");
     Find<QPushButton>(&e, "sameAsAboveButton")->click();
     EXPECT_EQ(Text(&e, "nowAddress"), "青岚市'东区'幸福路1号");
+}
+
+// Two editors at once, as the records browser allows (a new transcript, and
+// another one opened to modify): each saves the photo it read or loaded
+// itself, closing one leaves the other's photo alone, and a photo file left
+// by an earlier run is never saved.
+TEST_F(EditorTest, EachEditorSavesItsOwnPhoto) {
+    writeFile("tmp.bmp", "stale-photo");
+    auto rawPhoto = [&](const QString& id) { return rawContent(id.toStdString(), "jyx_headpic"); };
+
+    // A stored transcript with a photo of its own.
+    QString storedId;
+    {
+        CJyxMakeDlg first(nullptr, {}, commands(), conn);
+        fillPerson(first);
+        writeFile("stored-card.bmp", "stored-photo");
+        first.setCardPhotoPath(dir.path() + "/stored-card.bmp");
+        ASSERT_TRUE(first.save(false));
+        storedId = first.session().recordId();
+        first.closeEditor();
+    }
+    ASSERT_EQ(rawPhoto(storedId), std::string("stored-photo") + '\0');
+
+    // The new transcript's card photo, written where its own reads go.
+    CJyxMakeDlg fresh(nullptr, {}, commands(), conn);
+    Type(&fresh, "idNumber", "110101199003071236");
+    Type(&fresh, "name", "李晓明");
+    {
+        QFile card(fresh.session().photoFile());
+        ASSERT_TRUE(card.open(QIODevice::WriteOnly));
+        card.write("new-card-photo");
+    }
+    fresh.setCardPhotoPath(fresh.session().photoFile());
+
+    auto modify = std::make_unique<CJyxMakeDlg>(nullptr, QString(), commands(), conn);
+    ASSERT_TRUE(modify->loadRecord(storedId, EditorMode::Modify));
+    EXPECT_NE(modify->session().photoFile(), fresh.session().photoFile());
+
+    ASSERT_TRUE(fresh.save(false));
+    const QString freshId = fresh.session().recordId();
+    EXPECT_EQ(rawPhoto(freshId), std::string("new-card-photo") + '\0');
+    Type(modify.get(), "telephone", "13900000000");
+    ASSERT_TRUE(modify->save(false));
+    EXPECT_EQ(rawPhoto(storedId), std::string("stored-photo") + '\0');
+
+    // Closing the second editor takes nothing from the first.
+    modify->closeEditor();
+    modify.reset();
+    Type(&fresh, "telephone", "13700000000");
+    ASSERT_TRUE(fresh.save(false));
+    EXPECT_EQ(rawPhoto(freshId), std::string("new-card-photo") + '\0');
+    EXPECT_EQ(rawPhoto(storedId), std::string("stored-photo") + '\0');
+
+    // An editor that read or loaded no photo saves none.
+    CJyxMakeDlg none(nullptr, {}, commands(), conn);
+    Type(&none, "idNumber", "35010219800101002X");
+    Type(&none, "name", "王五");
+    ASSERT_TRUE(none.save(false));
+    EXPECT_EQ(rawPhoto(none.session().recordId()), "<null>");
+}
+
+// A transcript on a damaged page is reported when it is opened, not opened
+// as if it did not exist.
+TEST_F(EditorTest, OpeningAnUnreadableTranscriptSaysSo) {
+    CJyxMakeDlg& e = open();
+    fillPerson(e);
+    e.textEdit()->setTranscriptText(QString(30000, QChar(u'证')));
+    ASSERT_TRUE(e.save(false));
+    const QString id = e.session().recordId();
+    editor.reset();
+    conn.Close();
+    QFile file(dir.path() + "/SysReg.db");
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(file.size() / 2));
+    file.write(QByteArray(16, 'X'));
+    file.close();
+    ASSERT_EQ(conn.Open((dir.path() + "/SysReg.db").toUtf8().constData()), 0);
+
+    prompt.clear();
+    EXPECT_EQ(OpenStoredTranscript(nullptr, id, EditorMode::Modify, conn), nullptr);
+    EXPECT_TRUE(prompt.lastText().startsWith(QString::fromUtf8(kReadFailed)))
+        << prompt.lastText().toStdString();
 }

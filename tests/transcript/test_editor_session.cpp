@@ -125,13 +125,12 @@ TEST_F(SessionTest, SpecialUnitKeepsPeriodicSavesFromTheParent) {
 }
 
 TEST_F(SessionTest, OpeningAStoredTranscript) {
-    writeFile("tmp.bmp", "photo-bytes");
     TranscriptRecord stored = Complete();
     stored.times = "3";
     EditorSession writer(db, context());
+    ASSERT_TRUE(writer.takeCardPhoto(QString::fromStdString(writeFile("card.bmp", "photo-bytes"))));
     ASSERT_TRUE(writer.save(stored).ok());
     const QString id = writer.recordId();
-    QFile::remove(dir.path() + "/tmp.bmp");
 
     EditorSession modify(db, context());
     TranscriptRecord r;
@@ -140,7 +139,9 @@ TEST_F(SessionTest, OpeningAStoredTranscript) {
     EXPECT_EQ(modify.mode(), EditorMode::Modify);
     EXPECT_EQ(r.name, stored.name);
     EXPECT_EQ(r.times, "3");
-    // The stored photo is the photo file again, with its own bytes.
+    // The stored photo is the editor's photo and its photo file again, with
+    // its own bytes.
+    EXPECT_EQ(modify.photo(), "photo-bytes");
     EXPECT_EQ(modify.cardPhotoPath(), modify.photoFile());
     QFile photo(modify.photoFile());
     ASSERT_TRUE(photo.open(QIODevice::ReadOnly));
@@ -157,11 +158,45 @@ TEST_F(SessionTest, OpeningAStoredTranscript) {
     EditorSession noPhoto(db, context());
     ASSERT_TRUE(noPhoto.open(id, EditorMode::Modify, r));
     EXPECT_TRUE(noPhoto.cardPhotoPath().isEmpty());
+    EXPECT_FALSE(noPhoto.photo());
     EXPECT_FALSE(QFile::exists(noPhoto.photoFile()));
 
     EditorSession missing(db, context());
-    EXPECT_FALSE(missing.open("no such id", EditorMode::Modify, r));
+    const LoadResult none = missing.open("no such id", EditorMode::Modify, r);
+    EXPECT_EQ(none.status, LoadResult::Status::NotFound);
+    EXPECT_TRUE(none.message().isEmpty());
     EXPECT_TRUE(missing.recordId().isEmpty());
+}
+
+// Every editor has a photo of its own: two at once save each their own, and
+// a photo file left in the program directory by an earlier run is never
+// saved by an editor that read or loaded none.
+TEST_F(SessionTest, EachSessionSavesOnlyItsOwnPhoto) {
+    writeFile("tmp.bmp", "stale");
+    EditorSession a(db, context());
+    EditorSession b(db, context());
+    EXPECT_NE(a.photoFile(), b.photoFile());
+    ASSERT_TRUE(a.takeCardPhoto(QString::fromStdString(writeFile("a.bmp", "photo-a"))));
+    ASSERT_TRUE(b.takeCardPhoto(QString::fromStdString(writeFile("b.bmp", "photo-b"))));
+    TranscriptRecord ra = Complete();
+    TranscriptRecord rb = Complete();
+    rb.name = "李四";
+    ASSERT_TRUE(a.save(ra).ok());
+    ASSERT_TRUE(b.save(rb).ok());
+    EXPECT_EQ(rawContent(a.recordId().toStdString(), "jyx_headpic"), std::string("photo-a") + '\0');
+    EXPECT_EQ(rawContent(b.recordId().toStdString(), "jyx_headpic"), std::string("photo-b") + '\0');
+    b.cleanUp(); // the second editor closes
+    ra.text += "补充。";
+    ASSERT_TRUE(a.save(ra).ok());
+    EXPECT_EQ(rawContent(a.recordId().toStdString(), "jyx_headpic"), std::string("photo-a") + '\0');
+
+    EditorSession c(db, context());
+    TranscriptRecord rc = Complete();
+    rc.name = "王五";
+    ASSERT_TRUE(c.save(rc).ok());
+    EXPECT_EQ(rawContent(c.recordId().toStdString(), "jyx_headpic"), "<null>");
+    EXPECT_FALSE(c.takeCardPhoto(dir.path() + "/missing.bmp"));
+    EXPECT_FALSE(c.photo());
 }
 
 TEST(EditorRules, AskAgainCount) {
@@ -199,9 +234,15 @@ TEST_F(SessionTest, StartInterviewNeedsNameAndFullIdNumber) {
 TEST_F(SessionTest, CleanUpRemovesOrphanFamilyRowsAndThePhotoFile) {
     ASSERT_TRUE(db.insert(schema::jyx_family, {{"jyx_id", ""}, {"jyx_name", "张父"}}));
     ASSERT_TRUE(db.insert(schema::jyx_family, {{"jyx_id", "kept"}, {"jyx_name", "李母"}}));
-    writeFile("tmp.bmp", "x");
     EditorSession s(db, context());
+    {
+        QFile photo(s.photoFile());
+        ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+        photo.write("x");
+    }
+    ASSERT_TRUE(s.takeCardPhoto(s.photoFile()));
     s.cleanUp();
     EXPECT_EQ(count("select count(*) from jyx_family"), 1);
     EXPECT_FALSE(QFile::exists(s.photoFile()));
+    EXPECT_FALSE(s.photo());
 }
