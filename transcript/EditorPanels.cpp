@@ -5,12 +5,16 @@
 
 void SetComboText(QComboBox* box, const QString& text) {
     const int i = box->findText(text);
-    if (i >= 0)
+    if (i >= 0) {
         box->setCurrentIndex(i);
-    else if (box->isEditable())
+    } else if (box->isEditable()) {
         box->setEditText(text);
-    else
+    } else if (!text.isEmpty()) {
+        box->addItem(text);
+        box->setCurrentIndex(box->count() - 1);
+    } else {
         box->setCurrentIndex(-1);
+    }
 }
 
 void ShowField(QWidget* field, QLabel* label, bool shown) {

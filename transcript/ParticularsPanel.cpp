@@ -4,6 +4,24 @@
 #include "transcript/TranscriptStore.h"
 #include "ui_ParticularsPanel.h"
 
+namespace {
+
+// The entry a stored person type selects; a stored text no entry matches is
+// kept as one more entry, so saving again does not replace it.
+void SetPersonType(QComboBox* box, const QString& stored) {
+    int i = PersonTypeIndexOf(stored);
+    if (i < 0)
+        i = box->findText(stored);
+    if (i < 0 && !stored.isEmpty()) {
+        box->addItem(stored);
+        i = box->count() - 1;
+    }
+    if (i >= 0)
+        box->setCurrentIndex(i);
+}
+
+} // namespace
+
 ParticularsPanel::ParticularsPanel(Database& db, QWidget* parent)
     : QGroupBox(parent), m_ui(std::make_unique<Ui::ParticularsPanel>()), m_db(db) {
     m_ui->setupUi(this);
@@ -48,8 +66,7 @@ void ParticularsPanel::writeTo(TranscriptRecord& r) const {
 
 void ParticularsPanel::setFrom(const TranscriptRecord& r) {
     m_filling = true;
-    if (const int i = PersonTypeIndexOf(r.personType); i >= 0)
-        m_ui->personType->setCurrentIndex(i);
+    SetPersonType(m_ui->personType, r.personType);
     // A kind the type no longer offers is still the transcript's kind.
     QComboBox* kinds = m_ui->kindList;
     if (!r.kind.isEmpty() && kinds->findText(r.kind) < 0)
@@ -131,8 +148,12 @@ void ParticularsPanel::lookupAskers() {
 }
 
 void ParticularsPanel::lookupOfficer(QComboBox* box, OfficerDetails& details) {
-    if (!m_filling)
-        LookupOfficer(m_db, box->currentText(), details);
+    if (m_filling)
+        return;
+    // A name the officer table does not have has no details: the previous
+    // officer's certificate, post and ID number must not stay with it.
+    if (!LookupOfficer(m_db, box->currentText(), details))
+        details = {};
 }
 
 void ParticularsPanel::enablePeople(bool enabled) {

@@ -507,6 +507,60 @@ TEST_F(EditorTest, EachEditorSavesItsOwnPhoto) {
     EXPECT_EQ(rawPhoto(none.session().recordId()), "<null>");
 }
 
+// A name typed into an officer field that the officer table does not have
+// carries no details: the previous officer's certificate, post and ID
+// number are not saved with it.
+TEST_F(EditorTest, TypedOfficerNameWithoutARowHasNoDetails) {
+    CJyxMakeDlg& e = open();
+    fillPerson(e);
+    ASSERT_EQ(e.record().asker1.certificate, "35010001"); // 李明, the current officer
+    Type(&e, "askName1", "临时人员");
+    EXPECT_EQ(e.record().asker1, OfficerDetails{});
+    Type(&e, "recordName", "外借书记员");
+    EXPECT_EQ(e.record().recorder, OfficerDetails{});
+    ASSERT_TRUE(e.save(false));
+    const std::string id = e.session().recordId().toStdString();
+    EXPECT_EQ(rawContent(id, "jyx_questionname"), Utf8ToAnsi("临时人员"));
+    EXPECT_EQ(rawContent(id, "jyx_questionsfz"), "");
+    EXPECT_EQ(rawContent(id, "jyx_questionjob"), "");
+    EXPECT_EQ(rawContent(id, "jyx_recordsfz"), "");
+    // Choosing a listed officer again takes that officer's details.
+    Type(&e, "askName1", "王刚");
+    EXPECT_EQ(e.record().asker1.certificate, "35010002");
+    EXPECT_EQ(e.record().asker1.post, "科员");
+}
+
+// Stored values the fixed lists do not offer stay as they are when the
+// transcript is opened and saved again (the records browser's "打印" saves
+// too).
+TEST_F(EditorTest, StoredValuesTheListsLackAreKept) {
+    CJyxMakeDlg& e = open();
+    fillPerson(e);
+    ASSERT_TRUE(e.save(false));
+    const QString id = e.session().recordId();
+    struct Case {
+        const char* personType;
+        const char* workYears;
+    } cases[] = {{"社区矫正对象", "6年"}, {"吸毒人员", "5年以上"}, {"", ""}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(db.update(schema::jyx_content,
+                              {{"jyx_persontype", c.personType}, {"jyx_workyear", c.workYears}},
+                              {{"jyx_id", id.toStdString()}}));
+        CJyxMakeDlg again(nullptr, {}, commands(), conn);
+        ASSERT_TRUE(again.loadRecord(id, EditorMode::Modify));
+        const QString personType =
+            *c.personType ? QString::fromUtf8(c.personType) : QStringLiteral("嫌疑人");
+        EXPECT_EQ(again.record().personType, personType) << c.personType;
+        EXPECT_EQ(again.record().workYears, QString::fromUtf8(c.workYears)) << c.workYears;
+        Type(&again, "telephone", "13600000000");
+        ASSERT_TRUE(again.save(false));
+        EXPECT_EQ(rawContent(id.toStdString(), "jyx_persontype"),
+                  Utf8ToAnsi(personType.toStdString()));
+        EXPECT_EQ(rawContent(id.toStdString(), "jyx_workyear"), Utf8ToAnsi(c.workYears));
+        again.closeEditor();
+    }
+}
+
 // A transcript on a damaged page is reported when it is opened, not opened
 // as if it did not exist.
 TEST_F(EditorTest, OpeningAnUnreadableTranscriptSaysSo) {
