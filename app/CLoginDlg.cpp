@@ -3,13 +3,17 @@
 #include "app/AppContext.h"
 #include "ui/Prompt.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+
+#include <memory>
 
 namespace {
 constexpr int kWidth = 900;
@@ -109,7 +113,22 @@ bool CLoginDlg::initialise() {
 
 bool CLoginDlg::initialise(int screenWidth, double logicalDpiX) {
     m_user->setFocus();
-    const LoginOpening opening = m_login.open(screenWidth, logicalDpiX);
+    // Checking a large database takes seconds before the form appears: a
+    // notice says why the program seems to wait.
+    std::unique_ptr<QProgressDialog> notice;
+    auto beforeCheck = [this, &notice](qint64 bytes) {
+        constexpr qint64 kNoticeFromBytes = 64ll << 20;
+        if (bytes < kNoticeFromBytes)
+            return;
+        notice = std::make_unique<QProgressDialog>(QStringLiteral("正在检查数据库文件，请稍候……"),
+                                                   QString(), 0, 0, this);
+        notice->setWindowTitle(QStringLiteral("笔录系统"));
+        notice->setMinimumDuration(0);
+        notice->show();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    const LoginOpening opening = m_login.open(screenWidth, logicalDpiX, beforeCheck);
+    notice.reset();
     for (const QString& message : opening.messages)
         Messages().show(this, message);
     if (opening.tooNarrow)

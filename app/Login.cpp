@@ -33,7 +33,8 @@ bool Login::databaseFileExists() const {
     return QFileInfo(QString::fromStdString(m_path)).isFile();
 }
 
-LoginOpening Login::open(int screenWidth, double logicalDpiX) {
+LoginOpening Login::open(int screenWidth, double logicalDpiX,
+                         const std::function<void(qint64 bytes)>& beforeCheck) {
     LoginOpening result;
     if (screenWidth < kMinimumScreenWidth) {
         result.tooNarrow = true;
@@ -49,6 +50,8 @@ LoginOpening Login::open(int screenWidth, double logicalDpiX) {
 
     Database db(m_db);
     if (m_db.Handle()) {
+        if (beforeCheck)
+            beforeCheck(QFileInfo(QString::fromStdString(m_path)).size());
         if (const std::string damage = db.damage(); !damage.empty())
             result.messages << kDamaged + "\n(" + QString::fromStdString(damage) + ")";
     }

@@ -46,8 +46,10 @@ public:
     // database opened (a missing or unreadable file is reported and left
     // closed) and checked page by page (damage is reported, the program goes
     // on so that what can be read still can), and the form pre-filled from
-    // the first account.
-    LoginOpening open(int screenWidth, double logicalDpiX);
+    // the first account. The check reads the whole file, which takes seconds
+    // for a large one: `beforeCheck` is told the file's size first.
+    LoginOpening open(int screenWidth, double logicalDpiX,
+                      const std::function<void(qint64 bytes)>& beforeCheck = {});
 
     // The login command. On success the session values are filled and the
     // login row is appended to the operation log.

@@ -3,7 +3,8 @@
 //   opening: the list's first rows vs. the raw query stepped as far;
 //   name search "张": the list's first rows vs. the same statement run raw;
 //   all rows: the list read to its end vs. the raw query to its end;
-//   delete one record and refill the list (reported as is).
+//   delete one record and refill the list (reported as is);
+//   the login's check of the whole file vs. reading every row whole.
 // The database is JYX_RECORDS_DB when set (written by records_generate, for
 // example 100 000 transcripts), otherwise a small one generated here so the
 // program also runs quickly in a smoke test. Both sides run on the database
@@ -185,6 +186,24 @@ void BM_DeleteAndRefill(benchmark::State& state) {
 }
 BENCHMARK(BM_DeleteAndRefill)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The login's check of the whole file against reading every transcript row
+// whole (every page of the table, the texts' overflow pages included).
+void BM_RawReadEveryRow(benchmark::State& state) {
+    Bench& b = Shared();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            RawRead(b.conn.Handle(), "select * from jyx_content", nullptr, -1));
+}
+BENCHMARK(BM_RawReadEveryRow)->Unit(benchmark::kMillisecond);
+
+void BM_StartupCheck(benchmark::State& state) {
+    Bench& b = Shared();
+    for (auto _ : state)
+        if (!b.db->damage().empty())
+            state.SkipWithError("the database is damaged");
+}
+BENCHMARK(BM_StartupCheck)->Unit(benchmark::kMillisecond);
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -214,6 +233,7 @@ int main(int argc, char** argv) {
     reporter.ratio("all rows, browser / raw", "BM_BrowserAllRows", "BM_RawAllRows");
     reporter.ratio("delete and refill / raw first rows", "BM_DeleteAndRefill/iterations:5",
                    "BM_RawFirstRows");
+    reporter.ratio("start-up check / reading every row", "BM_StartupCheck", "BM_RawReadEveryRow");
     benchmark::Shutdown();
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "text/TextCodec.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -113,7 +114,10 @@ TEST_F(LoginTest, OpeningReportsADamagedDatabase) {
     file.write(QByteArray(16, 'X'));
     file.close();
 
-    const LoginOpening damaged = login(path).open(1024, 96);
+    qint64 checkedBytes = -1; // told first, so the dialog can say why it waits
+    const LoginOpening damaged =
+        login(path).open(1024, 96, [&](qint64 bytes) { checkedBytes = bytes; });
+    EXPECT_EQ(checkedBytes, QFileInfo(QString::fromStdString(path)).size());
     ASSERT_EQ(damaged.messages.size(), 1);
     EXPECT_TRUE(damaged.messages[0].startsWith(L({"数据库文件已损坏！"})[0]))
         << damaged.messages[0].toStdString();
