@@ -176,13 +176,14 @@ std::size_t DecodeUtf8(std::string_view s, char32_t& cp) {
     auto at = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
     auto cont = [&](std::size_t i) { return i < s.size() && (at(i) & 0xC0) == 0x80; };
     const unsigned char c = at(0);
-    if (c >= 0xC2 && c <= 0xDF && cont(1)) {
-        cp = char32_t(c & 0x1F) << 6 | (at(1) & 0x3F);
-        return 2;
-    }
+    // Three bytes first: every hanzi of the BMP.
     if (c >= 0xE0 && c <= 0xEF && cont(1) && cont(2)) {
         cp = char32_t(c & 0x0F) << 12 | char32_t(at(1) & 0x3F) << 6 | (at(2) & 0x3F);
         return cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF) ? 0 : 3;
+    }
+    if (c >= 0xC2 && c <= 0xDF && cont(1)) {
+        cp = char32_t(c & 0x1F) << 6 | (at(1) & 0x3F);
+        return 2;
     }
     if (c >= 0xF0 && c <= 0xF4 && cont(1) && cont(2) && cont(3)) {
         cp = char32_t(c & 0x07) << 18 | char32_t(at(1) & 0x3F) << 12 | char32_t(at(2) & 0x3F) << 6 |
@@ -204,22 +205,17 @@ std::size_t BrokenUtf8Length(std::string_view s) {
 }
 
 char* PutStored(StoredChar c, char* o) {
-    switch (c.length) {
-    case 4:
-        *o++ = char(c.bytes >> 24);
-        [[fallthrough]];
-    case 3:
-        *o++ = char(c.bytes >> 16);
-        [[fallthrough]];
-    case 2:
-        *o++ = char(c.bytes >> 8);
-        [[fallthrough]];
-    case 1:
-        *o++ = char(c.bytes);
-        break;
-    default:
-        *o++ = '?';
+    if (c.length == 2) { // every GBK hanzi
+        o[0] = char(c.bytes >> 8);
+        o[1] = char(c.bytes);
+        return o + 2;
     }
+    if (c.length == 0) {
+        *o = '?';
+        return o + 1;
+    }
+    for (int shift = 8 * (c.length - 1); shift >= 0; shift -= 8)
+        *o++ = char(c.bytes >> shift);
     return o;
 }
 
@@ -277,8 +273,9 @@ std::string AnsiToUtf8(std::string_view gbk) {
     std::unique_ptr<Iconv> gb18030; // for four-byte sequences, opened on first need
     const auto* p = reinterpret_cast<const unsigned char*>(gbk.data());
     const std::size_t n = gbk.size();
-    // Room for every remaining input byte plus one widest character: ASCII
-    // writes one byte per byte read; other characters are checked first.
+    // One and a half times the input, which ASCII and GBK pairs (three UTF-8
+    // bytes for two) never pass; the room is checked before every character
+    // that is not ASCII, as a few take more.
     std::string out(n + n / 2 + 8, '\0');
     char* o = out.data();
     for (std::size_t i = 0; i < n;) {
@@ -319,8 +316,8 @@ std::string Utf8ToAnsi(std::string_view utf8) {
     const EncodeTable& table = TheEncodeTable();
     SupplementaryEncoder supplementary;
     const std::size_t n = utf8.size();
-    // Room for every remaining input byte plus one widest character: ASCII
-    // writes one byte per byte read; other characters are checked first.
+    // Room for every remaining input byte: GBK and "?" never take more bytes
+    // than what they replace; the rare longer GB18030 forms make room first.
     std::string out(n + 8, '\0');
     char* o = out.data();
     for (std::size_t i = 0; i < n;) {
@@ -330,7 +327,6 @@ std::string Utf8ToAnsi(std::string_view utf8) {
             ++i;
             continue;
         }
-        o = EnsureRoom(out, o, n - i);
         char32_t cp = 0;
         const std::size_t len = DecodeUtf8(utf8.substr(i), cp);
         if (len == 0) {
@@ -340,6 +336,8 @@ std::string Utf8ToAnsi(std::string_view utf8) {
         }
         const StoredChar stored = cp < 0x10000 ? StoredChar{table.bytes[cp], table.length[cp]}
                                                : supplementary(utf8.substr(i, len));
+        if (stored.length > len)
+            o = EnsureRoom(out, o, n - i);
         o = PutStored(stored, o);
         i += len;
     }
