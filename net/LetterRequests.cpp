@@ -1,10 +1,7 @@
 #include "net/LetterRequests.h"
 
 #include "net/HttpClient.h"
-
-#include <json/json.h>
-
-#include <memory>
+#include "text/JsonParse.h"
 
 namespace {
 
@@ -70,13 +67,10 @@ LetterAnswer ParseLetterText(const std::string& answer) {
         return Note(letter_text::kNoText);
     if (answer.size() > kMaxLetterTextBytes)
         return Note(letter_text::kTooLarge);
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value root;
-    std::string errors;
-    if (!reader->parse(answer.data(), answer.data() + answer.size(), &root, &errors) ||
-        !root.isObject())
+    const std::optional<Json::Value> parsed = ParseJsonObject(answer);
+    if (!parsed)
         return Note(letter_text::kBadText);
+    const Json::Value& root = *parsed;
     const Json::Value& msg = root["msg"];
     const Json::Value& data = root["data"];
     if (!msg.isString() || msg.asString() != "ok")

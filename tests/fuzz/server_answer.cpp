@@ -1,6 +1,8 @@
 // The record server's answers the program parses: the command check
-// ("/jyx_command") and the heading template ("/pcgetjyxtype").
+// ("/jyx_command"), the heading template ("/pcgetjyxtype") and the letters
+// ("/gaobook1", "/getgaobook").
 #include "net/HeadingTemplateFetch.h"
+#include "net/LetterRequests.h"
 #include "net/ServerCommandCheck.h"
 
 #include <cstddef>
@@ -12,5 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto command = ParseCommandAnswer(answer))
         (void)UpdateFileName(command->updateUrl);
     (void)ParseHeadingTemplateAnswer(answer);
+    (void)ParseLetterAddress(answer);
+    (void)ParseLetterText(answer);
     return 0;
 }

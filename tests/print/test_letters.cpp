@@ -72,6 +72,9 @@ TEST(LetterAnswers, TextAnswer) {
         {"<html>not json</html>", "", letter_text::kBadText},
         {"{\"msg\":\"ok\",\"data\":\"abc", "", letter_text::kBadText},
         {"[\"ok\"]", "", letter_text::kBadText},
+        // Nesting the JSON reader refuses by throwing.
+        {std::string(1000, '['), "", letter_text::kBadText},
+        {"{\"msg\":\"ok\",\"data\":" + std::string(1000, '['), "", letter_text::kBadText},
         {"{\"msg\":\"ok\",\"data\":\"" + std::string(kMaxLetterTextBytes, 'a') + "\"}", "",
          letter_text::kTooLarge},
     };
