@@ -2,6 +2,7 @@
 
 #include "app/Clock.h"
 #include "transcript/AnswerList.h"
+#include "transcript/CameraController.h"
 #include "transcript/CardController.h"
 #include "transcript/ClassicCaseController.h"
 #include "transcript/ClockController.h"
@@ -232,6 +233,13 @@ void CJyxMakeDlg::attachFeatures() {
     m_readAloud = new ReadAloudController(m_text, this);
     m_law = new LawLookupController(this, m_text);
     DictationController::AddTo(*m_commandRow, m_text, this);
+    // A photo taken by the camera becomes this editor's photo, as a card's does.
+    CameraController::AddTo(*m_commandRow, this, m_context.programDir,
+                            {[this] {
+                                 const TranscriptRecord r = record();
+                                 return Interviewee{r.name, r.idNumber};
+                             },
+                             [this](const QString& photo) { setCardPhotoPath(photo); }});
 }
 
 void CJyxMakeDlg::buildMenu() {

@@ -1,9 +1,11 @@
 #include "transcript/CameraController.h"
 
 #include "devices/CCameraDlg.h"
+#include "transcript/EditorCommandRow.h"
 #include "ui/Prompt.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 
 CameraController::CameraController(QWidget* editor, QAbstractButton* button,
                                    CameraSettings settings, QString programDir, Hooks hooks)
@@ -11,6 +13,16 @@ CameraController::CameraController(QWidget* editor, QAbstractButton* button,
       m_programDir(std::move(programDir)), m_hooks(std::move(hooks)) {
     button->setVisible(m_settings.hasCamera());
     connect(button, &QAbstractButton::clicked, this, &CameraController::open);
+}
+
+CameraController* CameraController::AddTo(EditorCommandRow& row, QWidget* editor,
+                                          const QString& programDir, Hooks hooks) {
+    CameraSettings settings = ReadCameraSettings(programDir);
+    if (!settings.hasCamera())
+        return nullptr;
+    QPushButton* button =
+        row.addFeatureButton(QStringLiteral("cameraButton"), QStringLiteral("录像拍照"));
+    return new CameraController(editor, button, std::move(settings), programDir, std::move(hooks));
 }
 
 void CameraController::open() {

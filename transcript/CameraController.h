@@ -7,6 +7,7 @@
 // the photo frame shows it and the next save stores it with the record.
 #pragma once
 
+#include "devices/CCameraDlg.h"
 #include "devices/CameraMedia.h"
 #include "devices/CameraSettings.h"
 
@@ -16,7 +17,7 @@
 
 #include <functional>
 
-class CCameraDlg;
+class EditorCommandRow;
 class QAbstractButton;
 class QWidget;
 
@@ -36,6 +37,12 @@ public:
     // `button` is the editor's "录像拍照"; it is hidden unless `settings` name a camera.
     CameraController(QWidget* editor, QAbstractButton* button, CameraSettings settings,
                      QString programDir, Hooks hooks);
+
+    // Adds "录像拍照" to the editor's command row when a camera is set up in
+    // `programDir`; otherwise nothing, so the row looks as delivered. The
+    // controller belongs to `editor`.
+    static CameraController* AddTo(EditorCommandRow& row, QWidget* editor,
+                                   const QString& programDir, Hooks hooks);
 
     // The button's click.
     void open();

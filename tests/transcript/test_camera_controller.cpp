@@ -3,10 +3,14 @@
 #include "devices/CCameraDlg.h"
 #include "devices/CameraPreview.h"
 #include "support/MediaCheck.h"
+#include "test_store_fixture.h"
+#include "transcript/CJyxMakeDlg.h"
 #include "transcript/CameraController.h"
 #include "ui/Prompt.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -105,3 +109,42 @@ TEST_F(CameraButton, TheWindowGoesWithItsEditorAndFinishesItsRecording) {
 }
 
 } // namespace
+
+// The program's editor with camera.conf in its program directory: the photo
+// taken in its camera window is the one its next save stores.
+class EditorWithCamera : public StoreFixture {
+protected:
+    ScriptedPrompt prompt;
+};
+
+TEST_F(EditorWithCamera, ThePhotoTakenIsSavedWithTheTranscript) {
+    InstallPrompt(&prompt);
+    writeFile("camera.conf", "video=videotestsrc\n");
+    CJyxMakeDlg editor(nullptr, {}, EditorCommands{}, conn);
+    editor.show();
+    editor.findChild<QLineEdit*>("idNumber")->setText(QStringLiteral("110101199003071236"));
+    editor.findChild<QLineEdit*>("name")->setText(QStringLiteral("李晓明"));
+    auto* button = editor.findChild<QPushButton*>("cameraButton");
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisible());
+    button->click();
+    CCameraDlg* window = editor.findChild<CCameraDlg*>();
+    ASSERT_NE(window, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->preview()->frame().isNull(), 10000);
+    window->takePhoto();
+    const QString photo = dir.path() + "/视频照片/110101199003071236(李晓明).bmp";
+    QTRY_COMPARE_WITH_TIMEOUT(editor.photoPath(), photo, 10000);
+
+    ASSERT_TRUE(editor.save(false));
+    QFile file(photo);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(rawContent(editor.session().recordId().toStdString(), "jyx_headpic"),
+              file.readAll().toStdString() + '\0');
+    window->close();
+    InstallPrompt(nullptr);
+}
+
+TEST_F(EditorWithCamera, NoButtonWithoutACameraSetUp) {
+    CJyxMakeDlg editor(nullptr, {}, EditorCommands{}, conn);
+    EXPECT_EQ(editor.findChild<QPushButton*>("cameraButton"), nullptr);
+}
