@@ -1,6 +1,7 @@
 #include "RecordServer.h"
 
 #include "FilePort.h"
+#include "GuardedHttpServer.h"
 #include "LetterPages.h"
 #include "RecordStore.h"
 #include "ServerTokens.h"
@@ -162,7 +163,7 @@ std::map<std::string, std::string> ParseFormBody(std::string body) {
 
 struct RecordServer::Impl {
     RecordServerOptions o;
-    httplib::Server http;
+    std::unique_ptr<GuardedHttpServer> http;
     std::unique_ptr<FilePortServer> files;
     RecordStore store;
     LetterPages letters{{}};
@@ -351,14 +352,15 @@ struct RecordServer::Impl {
                 (this->*handler)(ParseFormBody(req.body), res);
             };
         };
-        http.Post("/jyx_command", form(&Impl::command));
-        http.Post("/pcgetjyxtype", form(&Impl::headingTemplate));
-        letters.addRoutes(http, [this](const std::string& path) { return publicUrl(path); });
-        http.Get("/jyx_template",
-                 [this](const httplib::Request&, httplib::Response& res) { sharedTemplates(res); });
-        http.Post(RegexEscape(uploadPath + "uploadJyx"), form(&Impl::upload));
-        http.Post(RegexEscape(uploadPath + "downloadJyx"), form(&Impl::download));
-        http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        http->Post("/jyx_command", form(&Impl::command));
+        http->Post("/pcgetjyxtype", form(&Impl::headingTemplate));
+        letters.addRoutes(*http, [this](const std::string& path) { return publicUrl(path); });
+        http->Get("/jyx_template", [this](const httplib::Request&, httplib::Response& res) {
+            sharedTemplates(res);
+        });
+        http->Post(RegexEscape(uploadPath + "uploadJyx"), form(&Impl::upload));
+        http->Post(RegexEscape(uploadPath + "downloadJyx"), form(&Impl::download));
+        http->set_error_handler([](const httplib::Request&, httplib::Response& res) {
             if (!res.body.empty())
                 return;
             Json::Value v;
@@ -366,13 +368,13 @@ struct RecordServer::Impl {
             v["msg"] = res.status == 404 ? "not found" : "error";
             res.set_content(JsonText(v), "application/json; charset=utf-8");
         });
-        http.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+        http->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
             log(req.remote_addr + " " + req.method + " " + req.path + " " +
                 std::to_string(res.status) + " " + std::to_string(res.body.size()));
         });
         // Before the answer is written, so a test sees the request once its
         // answer has arrived.
-        http.set_post_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+        http->set_post_routing_handler([this](const httplib::Request& req, httplib::Response&) {
             std::function<void(const ObservedRequest&)> observe;
             {
                 std::lock_guard lock(observerMutex);
@@ -413,11 +415,17 @@ bool RecordServer::start(std::string* error) {
     if (!d->store.open((fs::path(d->o.dataDir) / "records.db").string(), error))
         return false;
 
-    d->http.set_payload_max_length(d->o.maxRequestBytes);
-    d->http.set_read_timeout(10);
-    d->http.set_write_timeout(30);
-    d->port = d->o.port == 0 ? d->http.bind_to_any_port(d->o.listenHost)
-                             : (d->http.bind_to_port(d->o.listenHost, d->o.port) ? d->o.port : -1);
+    HttpLimits limits;
+    limits.requestDeadline = std::chrono::seconds(d->o.requestDeadlineSeconds);
+    limits.idle = std::chrono::seconds(d->o.idleSeconds);
+    limits.maxPerAddress = d->o.maxConnectionsPerAddress;
+    limits.maxConnections = d->o.maxConnections;
+    d->http = std::make_unique<GuardedHttpServer>(limits);
+    d->http->setRefusalLog(
+        [this](const std::string& peer) { d->log(peer + " HTTP refused: too many connections"); });
+    d->http->set_payload_max_length(d->o.maxRequestBytes);
+    d->port = d->o.port == 0 ? d->http->bind_to_any_port(d->o.listenHost)
+                             : (d->http->bind_to_port(d->o.listenHost, d->o.port) ? d->o.port : -1);
     if (d->port <= 0) {
         if (error)
             *error = "cannot listen on " + d->o.listenHost + ":" + std::to_string(d->o.port);
@@ -428,8 +436,8 @@ bool RecordServer::start(std::string* error) {
     const auto slash = d->base.find('/', scheme == std::string::npos ? 0 : scheme + 3);
     d->uploadPath = slash == std::string::npos ? "/" : d->base.substr(slash);
     d->routes();
-    d->listenThread = std::thread([this] { d->http.listen_after_bind(); });
-    for (int i = 0; i < 1000 && !d->http.is_running(); ++i)
+    d->listenThread = std::thread([this] { d->http->listen_after_bind(); });
+    for (int i = 0; i < 1000 && !d->http->is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
     if (d->o.filePort >= 0) {
@@ -439,6 +447,11 @@ bool RecordServer::start(std::string* error) {
         f.root = d->dir("files");
         f.tokenWindowSeconds = d->o.tokenWindowSeconds;
         f.maxFileBytes = d->o.maxFileBytes;
+        f.transferDeadlineSeconds = d->o.transferDeadlineSeconds;
+        f.minTransferBytesPerSecond = d->o.minTransferBytesPerSecond;
+        f.idleSeconds = d->o.idleSeconds;
+        f.maxConnectionsPerAddress = d->o.maxConnectionsPerAddress;
+        f.maxConnections = d->o.maxConnections;
         f.now = d->o.now;
         f.log = [this](const std::string& line) { d->log(line); };
         d->files = std::make_unique<FilePortServer>(f);
@@ -454,7 +467,7 @@ void RecordServer::stop() {
     if (d->files)
         d->files->stop();
     if (d->listenThread.joinable()) {
-        d->http.stop();
+        d->http->stopServing();
         d->listenThread.join();
     }
 }

@@ -32,6 +32,17 @@ struct RecordServerOptions {
     int tokenWindowSeconds = 300;
     std::size_t maxFileBytes = 256u * 1024 * 1024;
     std::size_t maxRequestBytes = 16u * 1024 * 1024;
+    // Limits that keep one slow or greedy client from holding up an office:
+    // the whole of an HTTP request, from its connection to its answer; the
+    // whole of a file transfer (this plus the time its size takes at the
+    // lowest rate still served); the longest wait for the next byte; and the
+    // connections one peer address (and everyone together) may hold per port.
+    int requestDeadlineSeconds = 30;
+    int transferDeadlineSeconds = 60;
+    std::size_t minTransferBytesPerSecond = 64u * 1024;
+    int idleSeconds = 10;
+    std::size_t maxConnectionsPerAddress = 8;
+    std::size_t maxConnections = 256;
     std::function<std::time_t()> now; // default: the system clock
     // One line per request; default: standard error.
     std::function<void(const std::string&)> log;

@@ -3,7 +3,8 @@
 //   record-server [--listen HOST] [--port N] [--file-port N] [--data DIR] [--letters DIR]
 //                 [--public-host HOST] [--upload-base URL] [--update-url URL]
 //                 [--template TYPE/KIND=FILE]... [--kinds FILE] [--token-window SECONDS]
-//                 [--max-file-mb N]
+//                 [--max-file-mb N] [--request-deadline SECONDS] [--transfer-deadline SECONDS]
+//                 [--per-address N]
 //
 // Serves until interrupted (SIGINT or SIGTERM); logs one line per request.
 #include "RecordServer.h"
@@ -41,7 +42,13 @@ void Usage() {
            "                          \"kinds\" array of {type, kind, heading: [lines]}\n"
            "                          (resources/data/delivered.json has this form)\n"
            "  --token-window SECONDS  age limit of timed tokens (default 300)\n"
-           "  --max-file-mb N         largest file accepted on the file port (default 256)\n";
+           "  --max-file-mb N         largest file accepted on the file port (default 256)\n"
+           "  --request-deadline SECONDS\n"
+           "                          time for a whole HTTP request (default 30)\n"
+           "  --transfer-deadline SECONDS\n"
+           "                          time for a whole file transfer, plus 1 s per 64 KiB\n"
+           "                          of its size (default 60)\n"
+           "  --per-address N         connections one address may hold per port (default 8)\n";
 }
 
 bool AddTemplate(RecordServerOptions& o, const std::string& spec) {
@@ -129,6 +136,12 @@ int main(int argc, char** argv) {
             ok = AddKinds(o, value);
         else if (arg == "--token-window")
             ok = ToInt(value, o.tokenWindowSeconds) && o.tokenWindowSeconds > 0;
+        else if (arg == "--request-deadline")
+            ok = ToInt(value, o.requestDeadlineSeconds) && o.requestDeadlineSeconds > 0;
+        else if (arg == "--transfer-deadline")
+            ok = ToInt(value, o.transferDeadlineSeconds) && o.transferDeadlineSeconds > 0;
+        else if (arg == "--per-address")
+            ok = ToInt(value, n) && n > 0 && (o.maxConnectionsPerAddress = std::size_t(n), true);
         else if (arg == "--max-file-mb")
             ok = ToInt(value, n) && n > 0 && (o.maxFileBytes = std::size_t(n) << 20, true);
         else {
