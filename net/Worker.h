@@ -9,8 +9,10 @@
 #include <QObject>
 #include <QThread>
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -47,4 +49,45 @@ inline void RunOnGuiThread(const std::function<void()>& fn) {
         return;
     }
     QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
+}
+
+// A worker that hands several results to the GUI thread as it goes (progress,
+// one result per item), each by a queued signal. `work` receives a `post`
+// function it may call from its thread any number of times; `deliver` runs
+// on the receiver's thread for every posted value, in order, unless the
+// receiver is gone by then.
+template <class Item>
+void RunStreamingWorker(QObject* receiver,
+                        std::function<void(const std::function<void(Item)>& post)> work,
+                        std::function<void(Item&)> deliver) {
+    struct Channel {
+        std::mutex mutex;
+        std::deque<Item> items;
+    };
+    auto channel = std::make_shared<Channel>();
+    auto* relay = new WorkerRelay; // lives on this thread, deleted there after the last item
+    QObject::connect(
+        relay, &WorkerRelay::ready, receiver,
+        [channel, deliver] {
+            for (;;) {
+                std::unique_lock lock(channel->mutex);
+                if (channel->items.empty())
+                    return;
+                Item item = std::move(channel->items.front());
+                channel->items.pop_front();
+                lock.unlock();
+                deliver(item);
+            }
+        },
+        Qt::QueuedConnection);
+    std::thread([relay, channel, work = std::move(work)] {
+        work([&](Item item) {
+            {
+                std::lock_guard lock(channel->mutex);
+                channel->items.push_back(std::move(item));
+            }
+            emit relay->ready();
+        });
+        relay->deleteLater();
+    }).detach();
 }

@@ -218,7 +218,7 @@ private:
     void qrImage(PdfPage& p) const {
         if (m_in.qrFlag != 1)
             return;
-        const QString path = QDir(m_in.programDir).filePath(QStringLiteral("2wm.bmp"));
+        const QString path = m_in.qrImagePath;
         const QSize size = QImageReader(path).size();
         if (!QFileInfo::exists(path) || size.isEmpty())
             return; // no QR image: the step is skipped
@@ -350,11 +350,10 @@ private:
         }
     }
 
-    // A page image "导出文档/<n>.jpg" of the program directory covers the page.
+    // A page image "<n>.jpg" covers the page.
     void overlay(PdfPage& p, int n) const {
-        const QString path =
-            QDir(m_in.programDir).filePath(QStringLiteral("导出文档/%1.jpg").arg(n));
-        if (!m_in.programDir.isEmpty() && QFileInfo::exists(path))
+        const QString path = QDir(m_in.pageImageDir).filePath(QStringLiteral("%1.jpg").arg(n));
+        if (!m_in.pageImageDir.isEmpty() && QFileInfo::exists(path))
             p.images.push_back({path, 0, 0, g::kPageWidth, g::kPageHeight, 1});
     }
 
@@ -647,6 +646,11 @@ QString HeadingValue(const QString& label, const TranscriptRecord& r) {
     if (is({"案由"}))
         return r.caseNumber;
     return {};
+}
+
+void UseProgramDirImages(PdfTranscriptInput& input, const QString& programDir) {
+    input.qrImagePath = QDir(programDir).filePath(QStringLiteral("2wm.bmp"));
+    input.pageImageDir = QDir(programDir).filePath(QStringLiteral("导出文档"));
 }
 
 PdfTranscriptLayout LayOutPdfTranscript(const PdfTranscriptInput& input) {

@@ -74,8 +74,13 @@ struct PdfTranscriptInput {
     int dateFlag = 0;           // 0 prints the signing date, 1 does not
     int qrFlag = 0;             // 1 shows the QR image
     QDate today;
-    QString programDir; // where "2wm.bmp" and "导出文档/<page>.jpg" are looked for
+    QString qrImagePath;  // the QR image ("2wm.bmp"), drawn when the flag asks for it
+    QString pageImageDir; // where page images "<page>.jpg" are looked for; empty: none
 };
+
+// The program directory's QR image and page images (program directory +
+// "/2wm.bmp" and "/导出文档").
+void UseProgramDirImages(PdfTranscriptInput& input, const QString& programDir);
 
 // A type name shorter than 9 GBK bytes with a blank after every character.
 QString PdfTypeTitle(const QString& typeName);

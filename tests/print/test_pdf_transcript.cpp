@@ -271,7 +271,7 @@ TEST(PdfTranscriptLayout, LineDistancesKeepEveryRowOnThePage) {
 TEST(PdfTranscriptLayout, QrImageOnlyWhenAskedForAndPresent) {
     QTemporaryDir dir;
     PdfTranscriptInput in = Input(3);
-    in.programDir = dir.path();
+    UseProgramDirImages(in, dir.path());
     in.qrFlag = 1;
     EXPECT_TRUE(LayOutPdfTranscript(in).pages.at(0).images.empty());
     QImage qr(100, 200, QImage::Format_Mono);
@@ -286,6 +286,13 @@ TEST(PdfTranscriptLayout, QrImageOnlyWhenAskedForAndPresent) {
     EXPECT_DOUBLE_EQ(images[0].opacity, 0.6);
     in.qrFlag = 0;
     EXPECT_TRUE(LayOutPdfTranscript(in).pages.at(0).images.empty());
+    // A page image covers its page.
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("导出文档")));
+    ASSERT_TRUE(qr.save(dir.filePath(QStringLiteral("导出文档/1.jpg"))));
+    const auto pageImages = LayOutPdfTranscript(in).pages.at(0).images;
+    ASSERT_EQ(pageImages.size(), 1u);
+    EXPECT_DOUBLE_EQ(pageImages[0].width, 595);
+    EXPECT_DOUBLE_EQ(pageImages[0].height, 842);
 }
 
 namespace {

@@ -36,6 +36,8 @@ const char* const kRecordMembers[] = {
     "birthaddress", "nowaddress",   "questionjob", "prename",    "chuhao",     "people",
     "askname2",     "asksfz2",      "jfperson",    "jfaddress",  "jyxaddress", "country",
     "sedate",       "zuiming"};
+// Particulars a client may upload beyond those; handed back when present.
+const char* const kFurtherMembers[] = {"workyear", "askjob2", "relation", "jyxtype"};
 
 std::string JsonText(const Json::Value& v) {
     Json::StreamWriterBuilder builder;
@@ -286,6 +288,35 @@ struct RecordServer::Impl {
         page(res, "共享模板", body.empty() ? "<p>暂无共享模板。</p>" : body);
     }
 
+    // The PDF an upload sent over the file port before its particulars:
+    // "jyx/<answersfz>_<format>_<answername>_<id>.pdf", or else the newest
+    // PDF of the folder whose name ends in "_<id>.pdf". Empty when none.
+    std::string uploadedPdf(const Fields& f, const std::string& id) const {
+        const fs::path folder = dir("files") / "jyx";
+        const std::string exact = Get(f, "answersfz") + "_" + Get(f, "jyxformat") + "_" +
+                                  Get(f, "answername") + "_" + id + ".pdf";
+        std::error_code ec;
+        if (const auto p = ResolveStoragePath(dir("files"), "jyx/" + exact);
+            p && fs::is_regular_file(*p, ec))
+            return "jyx/" + exact;
+        const std::string suffix = "_" + id + ".pdf";
+        std::string newest;
+        fs::file_time_type newestTime{};
+        for (const auto& entry : fs::directory_iterator(folder, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (!entry.is_regular_file(ec) || name.size() <= suffix.size() ||
+                name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0 ||
+                name.front() == '.')
+                continue;
+            const auto t = entry.last_write_time(ec);
+            if (newest.empty() || t > newestTime)
+                newest = name, newestTime = t;
+        }
+        return newest.empty() ? std::string() : "jyx/" + newest;
+    }
+
+    // A record is kept only with its PDF: a client that lost the file on the
+    // way is told so and does not mark the record as uploaded.
     void upload(const Fields& f, httplib::Response& res) {
         if (!timedTokenValid(f))
             return refuse(res);
@@ -296,6 +327,12 @@ struct RecordServer::Impl {
             v["msg"] = "no jyx_id";
             return reply(res, v, 400);
         }
+        const std::string pdf = uploadedPdf(f, id);
+        if (pdf.empty()) {
+            v["code"] = "4";
+            v["msg"] = "no pdf";
+            return reply(res, v, 409);
+        }
         Json::Value stored(Json::objectValue);
         for (const auto& [name, value] : f) {
             if (name != "token" && name != "version" && name != "timeid")
@@ -304,7 +341,7 @@ struct RecordServer::Impl {
         Json::StreamWriterBuilder compact;
         compact["indentation"] = "";
         compact["emitUTF8"] = true;
-        if (!store.put(Get(f, "usersfz"), id, Json::writeString(compact, stored), now())) {
+        if (!store.put(Get(f, "usersfz"), id, Json::writeString(compact, stored), pdf, now())) {
             v["code"] = "3";
             v["msg"] = "store failed";
             return reply(res, v, 500);
@@ -339,6 +376,10 @@ struct RecordServer::Impl {
             for (const char* member : kRecordMembers) {
                 const Json::Value& value = fields.isObject() ? fields[member] : Json::Value();
                 item[member] = value.isString() ? value.asString() : std::string();
+            }
+            for (const char* member : kFurtherMembers) {
+                if (fields.isObject() && fields[member].isString())
+                    item[member] = fields[member].asString();
             }
             item["jyxid"] = r.id;
             v["data"].append(item);
@@ -480,6 +521,9 @@ int RecordServer::filePort() const {
 }
 std::string RecordServer::uploadBase() const {
     return d->base;
+}
+RecordStore& RecordServer::store() {
+    return d->store;
 }
 
 void RecordServer::setObserver(std::function<void(const ObservedRequest&)> observer) {

@@ -56,6 +56,8 @@ struct ObservedRequest {
     std::string body;
 };
 
+class RecordStore;
+
 class RecordServer {
 public:
     explicit RecordServer(RecordServerOptions options);
@@ -70,6 +72,8 @@ public:
     int port() const;
     int filePort() const;
     std::string uploadBase() const;
+    // The store of uploaded records (tests, administration).
+    RecordStore& store();
     // Called after every HTTP request has been answered.
     void setObserver(std::function<void(const ObservedRequest&)> observer);
 

@@ -80,8 +80,11 @@ bool AddKinds(RecordServerOptions& o, const std::string& path) {
         if (!k["type"].isString() || !k["kind"].isString() || !k["heading"].isArray())
             return false;
         std::string text;
-        for (Json::ArrayIndex i = 0; i < k["heading"].size(); ++i)
-            text += (i ? "\n" : "") + k["heading"][i].asString();
+        for (Json::ArrayIndex i = 0; i < k["heading"].size(); ++i) {
+            if (i > 0)
+                text += '\n';
+            text += k["heading"][i].asString();
+        }
         o.headingTemplates[{k["type"].asString(), k["kind"].asString()}] = text;
     }
     return true;
