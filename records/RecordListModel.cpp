@@ -40,6 +40,7 @@ bool RecordListModel::fill(const std::string& sql, const std::vector<std::string
     m_rows.shrink_to_fit();
     m_cells.clear();
     m_cells.shrink_to_fit();
+    m_uploaded.clear();
     SqlArgs args;
     for (const std::string& v : values)
         args.text(v);
@@ -84,8 +85,16 @@ QString RecordListModel::text(int row, int column) const {
     const std::size_t i = std::size_t(StoredIndex(column));
     const char* stored = m_cells.data() + m_rows[std::size_t(row)][i];
     if (column == kUploaded)
-        return std::strcmp(stored, "1") == 0 ? QStringLiteral("是") : QStringLiteral("否");
+        return std::strcmp(stored, "1") == 0 || m_uploaded.contains(row) ? QStringLiteral("是")
+                                                                         : QStringLiteral("否");
     return decode(stored, SelectedEncodings()[i]);
+}
+
+void RecordListModel::markUploaded(int row) {
+    if (row < 0 || row >= int(m_rows.size()))
+        return;
+    m_uploaded.insert(row);
+    emit dataChanged(index(row, kUploaded), index(row, kUploaded));
 }
 
 QString RecordListModel::decode(const char* bytes, ColumnEncoding encoding) const {
