@@ -109,8 +109,10 @@ struct TempFile {
     fs::path path;
     int fd = -1;
     explicit TempFile(const fs::path& target) {
-        std::string pattern =
-            (target.parent_path() / ("." + target.filename().string())).string() + ".part-XXXXXX";
+        std::string name = ".";
+        name += target.filename().string();
+        name += ".part-XXXXXX";
+        std::string pattern = (target.parent_path() / name).string();
         fd = ::mkstemp(pattern.data());
         if (fd >= 0) {
             ::fchmod(fd, 0644);
