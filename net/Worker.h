@@ -9,12 +9,12 @@
 #include <QObject>
 #include <QThread>
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 class WorkerRelay : public QObject {
     Q_OBJECT
@@ -52,32 +52,30 @@ inline void RunOnGuiThread(const std::function<void()>& fn) {
 }
 
 // A worker that hands several results to the GUI thread as it goes (progress,
-// one result per item), each by a queued signal. `work` receives a `post`
-// function it may call from its thread any number of times; `deliver` runs
-// on the receiver's thread for every posted value, in order, unless the
-// receiver is gone by then.
+// one result per item), by queued signals. `work` receives a `post` function
+// it may call from its thread any number of times; `deliver` runs on the
+// receiver's thread with every value posted since its last call, in order
+// (so a slow receiver takes many at once), unless the receiver is gone.
 template <class Item>
 void RunStreamingWorker(QObject* receiver,
                         std::function<void(const std::function<void(Item)>& post)> work,
-                        std::function<void(Item&)> deliver) {
+                        std::function<void(std::vector<Item>&)> deliver) {
     struct Channel {
         std::mutex mutex;
-        std::deque<Item> items;
+        std::vector<Item> items;
     };
     auto channel = std::make_shared<Channel>();
     auto* relay = new WorkerRelay; // lives on this thread, deleted there after the last item
     QObject::connect(
         relay, &WorkerRelay::ready, receiver,
         [channel, deliver] {
-            for (;;) {
-                std::unique_lock lock(channel->mutex);
-                if (channel->items.empty())
-                    return;
-                Item item = std::move(channel->items.front());
-                channel->items.pop_front();
-                lock.unlock();
-                deliver(item);
+            std::vector<Item> batch;
+            {
+                std::lock_guard lock(channel->mutex);
+                batch.swap(channel->items);
             }
+            if (!batch.empty())
+                deliver(batch);
         },
         Qt::QueuedConnection);
     std::thread([relay, channel, work = std::move(work)] {

@@ -393,11 +393,11 @@ void DrawWords(QPainter& painter, const PdfText& t, const QFont& font) {
     }
 }
 
-QFont PaintFont(const PdfText& t, const QStringList& body) {
+QFont PaintFont(const PdfText& t, const QStringList& body, int dpi) {
     QFont f = MakeFont(t.font == PdfFont::Body ? body : GothicFamilies(), t.size);
-    // The painter is scaled to points: a point size of size/kScale at
-    // kResolution dpi is `size` points on paper.
-    f.setPointSizeF(t.size / kScale);
+    // The painter is scaled to points (dpi / 72 device pixels each): a point
+    // size of size * 72 / dpi is `size` points on paper.
+    f.setPointSizeF(t.size * 72.0 / std::max(1, dpi));
     return f;
 }
 
@@ -433,7 +433,7 @@ void PaintPage(QPainter& painter, const PdfPage& page, const QStringList& body,
         return a->y != b->y ? a->y > b->y : a->x < b->x;
     });
     for (const PdfText* t : texts)
-        DrawWords(painter, *t, PaintFont(*t, body));
+        DrawWords(painter, *t, PaintFont(*t, body, painter.device()->logicalDpiY()));
 }
 
 // A QPdfWriter on an A4 page without margins, in a temporary file.
@@ -648,6 +648,13 @@ QString HeadingValue(const QString& label, const TranscriptRecord& r) {
     return {};
 }
 
+void PaintPdfPage(QPainter& painter, const PdfTranscriptLayout& layout, int index,
+                  QStringList* warnings) {
+    QStringList ignored;
+    PaintPage(painter, layout.pages.at(std::size_t(index)), layout.bodyFamilies,
+              warnings ? *warnings : ignored);
+}
+
 void UseProgramDirImages(PdfTranscriptInput& input, const QString& programDir) {
     input.qrImagePath = QDir(programDir).filePath(QStringLiteral("2wm.bmp"));
     input.pageImageDir = QDir(programDir).filePath(QStringLiteral("导出文档"));
@@ -680,7 +687,7 @@ PdfWriteResult CPdfTranscript::WriteLayout(const QString& path, const PdfTranscr
                 if (i > 0)
                     painted = writer.newPage();
                 if (painted)
-                    PaintPage(painter, layout.pages[i], layout.bodyFamilies, result.warnings);
+                    PaintPdfPage(painter, layout, int(i), &result.warnings);
             }
             painted = painter.end() && painted;
         }

@@ -102,6 +102,13 @@ QString InterviewTimeText(const QString& start, const QString& end);
 
 PdfTranscriptLayout LayOutPdfTranscript(const PdfTranscriptInput& input);
 
+class QPainter;
+// Paints page `index` of the layout with a painter whose unit is the point
+// and whose origin is the page's top left corner (the PDF, or an image).
+// Images that cannot be loaded are added to `warnings`.
+void PaintPdfPage(QPainter& painter, const PdfTranscriptLayout& layout, int index,
+                  QStringList* warnings = nullptr);
+
 struct PdfWriteResult {
     bool ok = false;
     QString message;      // what the officer is told when it failed

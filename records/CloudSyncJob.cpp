@@ -161,39 +161,62 @@ std::vector<std::pair<std::string, std::string>> DownloadedColumns(const Downloa
     return c;
 }
 
-InsertResult InsertDownloaded(Database& db, const FetchedRecord& f, std::string* error) {
+namespace {
+
+// One record inside the open transaction, undone whole when a step fails.
+InsertResult InsertOne(Database& db, const FetchedRecord& f, std::string* error) {
     const std::string id = f.record.id();
     if (!UsableRecordId(id) || !f.error.isEmpty())
         return InsertResult::Refused;
-    auto fail = [&] {
-        if (error)
-            *error = db.lastError();
-        db.exec("rollback");
-        return InsertResult::Failed;
-    };
-    if (!db.exec("begin immediate"))
-        return fail();
     {
         CDBRecordSet here =
             db.query("select 1 from jyx_content where jyx_id=?", SqlArgs().col(C, "jyx_id", id));
-        if (!here.IsEof()) {
-            here.FreeRecordSet();
-            db.exec("rollback");
+        if (!here.IsEof())
             return InsertResult::AlreadyHere;
-        }
     }
-    if (!db.insert(C, DownloadedColumns(f.record)))
-        return fail();
+    if (!db.exec("savepoint record"))
+        return InsertResult::Failed;
+    bool ok = db.insert(C, DownloadedColumns(f.record));
     for (const auto& [column, path] : f.pictures) {
-        const std::string blob = BlobFromFile(path);
-        if (blob.empty())
-            continue;
-        if (!db.update(C, {{column, blob}}, {{"jyx_id", id}}))
-            return fail();
+        const std::string blob = ok ? BlobFromFile(path) : std::string();
+        if (!blob.empty())
+            ok = db.update(C, {{column, blob}}, {{"jyx_id", id}});
     }
-    if (!db.exec("commit"))
-        return fail();
-    return InsertResult::Inserted;
+    if (!ok) {
+        if (error)
+            *error = db.lastError();
+        db.exec("rollback to record");
+    }
+    db.exec("release record");
+    return ok ? InsertResult::Inserted : InsertResult::Failed;
+}
+
+} // namespace
+
+std::vector<InsertResult> InsertDownloaded(Database& db,
+                                           const std::vector<const FetchedRecord*>& records,
+                                           std::string* error) {
+    std::vector<InsertResult> results(records.size(), InsertResult::Failed);
+    if (!db.exec("begin immediate")) {
+        if (error)
+            *error = db.lastError();
+        return results;
+    }
+    for (std::size_t i = 0; i < records.size(); ++i)
+        results[i] = InsertOne(db, *records[i], error);
+    if (!db.exec("commit")) {
+        if (error)
+            *error = db.lastError();
+        db.exec("rollback");
+        for (InsertResult& r : results)
+            if (r == InsertResult::Inserted)
+                r = InsertResult::Failed;
+    }
+    return results;
+}
+
+InsertResult InsertDownloaded(Database& db, const FetchedRecord& f, std::string* error) {
+    return InsertDownloaded(db, std::vector<const FetchedRecord*>{&f}, error).front();
 }
 
 void RunSync(const SyncRequest& q, const std::atomic<bool>* cancel,

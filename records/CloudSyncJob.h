@@ -72,8 +72,12 @@ struct FetchedRecord {
 };
 
 enum class InsertResult { Inserted, AlreadyHere, Refused, Failed };
-// Inserts the record with its pictures in one transaction, unless its id is
-// already in the table.
+// Inserts each record with its pictures unless its id is already in the
+// table, all in one transaction; a record whose insert fails is left out
+// whole (the others still go in). One result per record.
+std::vector<InsertResult> InsertDownloaded(Database& db,
+                                           const std::vector<const FetchedRecord*>& records,
+                                           std::string* error = nullptr);
 InsertResult InsertDownloaded(Database& db, const FetchedRecord& f, std::string* error = nullptr);
 
 // What the worker reports, in order: the answer (or why there is none), then

@@ -99,11 +99,13 @@ bool CRecordTransfers::upload(const QString& id) {
             }
             post(UploadEvent{true, UploadStep::Done, outcome});
         },
-        [this, id](UploadEvent& e) {
-            if (!e.done)
-                emit progressed(int(e.step), StepText(e.step));
-            else
-                uploadDone(id, *e.outcome);
+        [this, id](std::vector<UploadEvent>& events) {
+            for (UploadEvent& e : events) {
+                if (!e.done)
+                    emit progressed(int(e.step), StepText(e.step));
+                else
+                    uploadDone(id, *e.outcome);
+            }
         });
     return true;
 }
@@ -159,14 +161,22 @@ bool CRecordTransfers::synchronise() {
                 post(SyncEvent{});
             }
         },
-        [this](SyncEvent& e) { syncEvent(e); });
+        [this](std::vector<SyncEvent>& events) { syncEvents(events); });
     return true;
 }
 
-void CRecordTransfers::syncEvent(SyncEvent& e) {
+// The records that arrived together go into the table in one transaction.
+void CRecordTransfers::syncEvents(std::vector<SyncEvent>& events) {
     Tally& t = m_tally;
-    switch (e.kind) {
-    case SyncEvent::Answer:
+    std::vector<SyncEvent*> records;
+    for (SyncEvent& e : events) {
+        if (e.kind == SyncEvent::Record) {
+            records.push_back(&e);
+            continue;
+        }
+        insertRecords(records);
+        if (e.kind == SyncEvent::End)
+            return syncEnded(e.cancelled);
         if (e.failed)
             t.message = e.message;
         else if (e.code != "0")
@@ -175,10 +185,21 @@ void CRecordTransfers::syncEvent(SyncEvent& e) {
             t.message = QString::fromUtf8(kUpToDate);
         else
             emit rangeChanged(t.expected = e.count);
+    }
+    insertRecords(records);
+}
+
+void CRecordTransfers::insertRecords(std::vector<SyncEvent*>& records) {
+    if (records.empty())
         return;
-    case SyncEvent::Record: {
-        std::string error;
-        switch (InsertDownloaded(m_db, e.fetched, &error)) {
+    Tally& t = m_tally;
+    std::vector<const FetchedRecord*> fetched;
+    for (SyncEvent* e : records)
+        fetched.push_back(&e->fetched);
+    std::string error;
+    const std::vector<InsertResult> results = InsertDownloaded(m_db, fetched, &error);
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        switch (results[i]) {
         case InsertResult::Inserted:
             ++t.inserted;
             break;
@@ -187,20 +208,21 @@ void CRecordTransfers::syncEvent(SyncEvent& e) {
             break;
         case InsertResult::Refused:
             ++t.left;
-            t.lastError = e.fetched.error;
+            t.lastError = fetched[i]->error;
             break;
         case InsertResult::Failed:
             ++t.failedWrites;
             t.lastError = QString::fromStdString(error);
             break;
         }
-        emit progressed(e.fetched.index + 1,
-                        QStringLiteral("%1 / %2").arg(e.fetched.index + 1).arg(t.expected));
-        return;
     }
-    case SyncEvent::End:
-        break;
-    }
+    const int position = records.back()->fetched.index + 1;
+    emit progressed(position, QStringLiteral("%1 / %2").arg(position).arg(t.expected));
+    records.clear();
+}
+
+void CRecordTransfers::syncEnded(bool cancelled) {
+    const Tally& t = m_tally;
     end();
     if (t.inserted > 0)
         emit recordsAdded(t.inserted);
@@ -209,7 +231,7 @@ void CRecordTransfers::syncEvent(SyncEvent& e) {
         return;
     }
     QString text =
-        e.cancelled
+        cancelled
             ? QStringLiteral("同步已取消，已导入 %1 条笔录，其余的下次同步时导入。").arg(t.inserted)
             : QString::fromUtf8(kSyncDone);
     if (t.left > 0)

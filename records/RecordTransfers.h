@@ -12,6 +12,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Database;
 class QWidget;
@@ -50,7 +51,9 @@ signals:
 
 private:
     void uploadDone(const QString& id, const UploadOutcome& outcome);
-    void syncEvent(SyncEvent& e);
+    void syncEvents(std::vector<SyncEvent>& events);
+    void insertRecords(std::vector<SyncEvent*>& records);
+    void syncEnded(bool cancelled);
     void end();
     void say(const QString& text, bool warning);
 

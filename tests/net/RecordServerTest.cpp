@@ -279,6 +279,22 @@ TEST_F(RecordServerHttp, StoresUploadsPerAccountAndServesWhatTheClientLacks) {
     EXPECT_EQ(server.server().store().count(), 3);
 }
 
+TEST_F(RecordServerHttp, LongTranscriptsAreAccepted) {
+    // A transcript of a few hundred pages makes a form body of megabytes.
+    std::string text;
+    while (text.size() < 3'000'000)
+        text += "被询问人：那天上午我在店里整理货架。";
+    const fs::path folder = fs::path(server.dataDir()) / "files" / "jyx";
+    fs::create_directories(folder);
+    std::ofstream(folder / "x_y_z_LONG.pdf") << "%PDF";
+    EXPECT_EQ(post("uploadJyx", kAccount, kNow, {{"jyx_id", "LONG"}, {"strContent", text}}, false)
+                  ["code"],
+              "0");
+    const Json::Value back = download(kAccount, "", kNow);
+    ASSERT_EQ(back["data"].size(), 1u);
+    EXPECT_EQ(back["data"][0]["strContent"].asString(), text);
+}
+
 TEST_F(RecordServerHttp, RefusesParticularsWithoutTheirPdf) {
     EXPECT_EQ(upload(kAccount, "20260314092653", kNow, false)["msg"], "no pdf");
     EXPECT_EQ(server.server().store().count(), 0);

@@ -304,7 +304,11 @@ TEST_F(RecordTransfers, SynchronisationBringsRecordsBackWithTheirPicturesOnce) {
     std::vector<int> positions;
     ASSERT_TRUE(sync(laptop, &positions));
     EXPECT_EQ(prompt.lastText(), QString::fromUtf8("数据更新完毕！"));
-    EXPECT_EQ(positions, (std::vector<int>{1, 2}));
+    // Records that arrive together are inserted together: the bar moves by
+    // one or more, and ends at the count.
+    ASSERT_FALSE(positions.empty());
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_EQ(positions.back(), 2);
     EXPECT_EQ(laptop.rows(), 2);
     // Every particular comes back as it was, marked uploaded, with its pictures.
     for (const char* id : {"R1", "R2"}) {

@@ -3,6 +3,7 @@
 #include "ServerTokens.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <iconv.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -139,10 +140,10 @@ struct TempFile {
         }
         return true;
     }
-    // Flushes the content and renames it into place; the last complete
-    // upload of a name wins whole.
-    bool commit(const fs::path& target) {
-        const bool written = ::fsync(fd) == 0 && ::close(fd) == 0;
+    // Renames the content into place; the last complete upload of a name
+    // wins whole. Durable: on the disk, name and all, before it counts.
+    bool commit(const fs::path& target, bool durable) {
+        const bool written = (!durable || ::fsync(fd) == 0) && ::close(fd) == 0;
         fd = -1;
         std::error_code ec;
         if (written)
@@ -150,6 +151,14 @@ struct TempFile {
         if (!written || ec)
             return false;
         path.clear();
+        if (durable) {
+            const int dir =
+                ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const bool flushed = dir >= 0 && ::fsync(dir) == 0;
+            if (dir >= 0)
+                ::close(dir);
+            return flushed;
+        }
         return true;
     }
 };
@@ -188,7 +197,7 @@ std::string ReceiveFile(Connection& c, const fs::path& target, const FilePortOpt
     });
     if (!received)
         return writable ? "incomplete" : "cannot write";
-    return temp.commit(target) ? "ok" : "cannot write";
+    return temp.commit(target, o.durable) ? "ok" : "cannot write";
 }
 
 std::string SendFile(Connection& c, const fs::path& source) {

@@ -39,6 +39,9 @@ struct FilePortOptions {
     int idleSeconds = 10; // the longest wait for the next byte
     std::size_t maxConnectionsPerAddress = 8;
     std::size_t maxConnections = 256;
+    // Files reach the disk before "ok" is answered (flushed, then renamed,
+    // then the folder flushed); otherwise the operating system writes them later.
+    bool durable = true;
     std::function<std::time_t()> now;
     std::function<void(const std::string&)> log;
 };

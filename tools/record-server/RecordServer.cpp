@@ -138,6 +138,12 @@ std::string Now(std::time_t t) {
 
 using Fields = std::map<std::string, std::string>;
 
+// The form body of the request this thread is serving.
+std::string& FormBody() {
+    thread_local std::string body;
+    return body;
+}
+
 std::string Get(const Fields& f, const char* name) {
     auto it = f.find(name);
     return it == f.end() ? std::string() : it->second;
@@ -388,9 +394,19 @@ struct RecordServer::Impl {
     }
 
     void routes() {
+        // Form bodies are read through a content reader: cpp-httplib refuses
+        // a form-encoded body it reads itself beyond 8 KB, and transcripts
+        // are longer than that.
         auto form = [this](void (Impl::*handler)(const Fields&, httplib::Response&)) {
-            return [this, handler](const httplib::Request& req, httplib::Response& res) {
-                (this->*handler)(ParseFormBody(req.body), res);
+            return [this, handler](const httplib::Request&, httplib::Response& res,
+                                   const httplib::ContentReader& read) {
+                std::string& body = FormBody();
+                body.clear();
+                read([&](const char* data, std::size_t n) {
+                    body.append(data, n);
+                    return true;
+                });
+                (this->*handler)(ParseFormBody(body), res);
             };
         };
         http->Post("/jyx_command", form(&Impl::command));
@@ -422,7 +438,8 @@ struct RecordServer::Impl {
                 observe = observer;
             }
             if (observe) {
-                ObservedRequest r{req.method, req.path, {}, req.body};
+                ObservedRequest r{
+                    req.method, req.path, {}, req.body.empty() ? FormBody() : req.body};
                 r.headers.insert(req.headers.begin(), req.headers.end());
                 observe(r);
             }
@@ -453,7 +470,7 @@ bool RecordServer::start(std::string* error) {
             *error = "cannot create " + d->o.dataDir + ": " + ec.message();
         return false;
     }
-    if (!d->store.open((fs::path(d->o.dataDir) / "records.db").string(), error))
+    if (!d->store.open((fs::path(d->o.dataDir) / "records.db").string(), error, d->o.durableWrites))
         return false;
 
     HttpLimits limits;
@@ -493,6 +510,7 @@ bool RecordServer::start(std::string* error) {
         f.idleSeconds = d->o.idleSeconds;
         f.maxConnectionsPerAddress = d->o.maxConnectionsPerAddress;
         f.maxConnections = d->o.maxConnections;
+        f.durable = d->o.durableWrites;
         f.now = d->o.now;
         f.log = [this](const std::string& line) { d->log(line); };
         d->files = std::make_unique<FilePortServer>(f);

@@ -43,6 +43,8 @@ struct RecordServerOptions {
     int idleSeconds = 10;
     std::size_t maxConnectionsPerAddress = 8;
     std::size_t maxConnections = 256;
+    // Uploads and records are on the disk before the client is told so.
+    bool durableWrites = true;
     std::function<std::time_t()> now; // default: the system clock
     // One line per request; default: standard error.
     std::function<void(const std::string&)> log;

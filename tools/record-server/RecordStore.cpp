@@ -27,7 +27,7 @@ RecordStore::~RecordStore() {
         sqlite3_close(m_db);
 }
 
-bool RecordStore::open(const std::string& path, std::string* error) {
+bool RecordStore::open(const std::string& path, std::string* error, bool durable) {
     std::lock_guard lock(m_mutex);
     if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
@@ -38,6 +38,11 @@ bool RecordStore::open(const std::string& path, std::string* error) {
         return false;
     }
     sqlite3_busy_timeout(m_db, 5000);
+    // A write-ahead log: one flush per change instead of three, and readers
+    // never wait for a writer.
+    sqlite3_exec(m_db, "pragma journal_mode=wal", nullptr, nullptr, nullptr);
+    sqlite3_exec(m_db, durable ? "pragma synchronous=full" : "pragma synchronous=off", nullptr,
+                 nullptr, nullptr);
     const char* schema = "create table if not exists transcripts("
                          "account text not null, jyx_id text not null, fields text not null, "
                          "uploaded_at integer not null, pdf text not null default '', "

@@ -26,7 +26,9 @@ public:
     RecordStore& operator=(const RecordStore&) = delete;
 
     // Opens (creating when missing) the database file; false with a message.
-    bool open(const std::string& path, std::string* error);
+    // Durable: every change is on the disk before it is acknowledged (one
+    // flush per change); otherwise the operating system writes it later.
+    bool open(const std::string& path, std::string* error, bool durable = true);
     // Inserts or replaces the record `id` of `account`: an upload repeated
     // after a failure never makes a second record.
     bool put(const std::string& account, const std::string& id, const std::string& fields,

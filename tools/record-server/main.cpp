@@ -4,7 +4,7 @@
 //                 [--public-host HOST] [--upload-base URL] [--update-url URL]
 //                 [--template TYPE/KIND=FILE]... [--kinds FILE] [--token-window SECONDS]
 //                 [--max-file-mb N] [--request-deadline SECONDS] [--transfer-deadline SECONDS]
-//                 [--per-address N]
+//                 [--per-address N] [--no-fsync]
 //
 // Serves until interrupted (SIGINT or SIGTERM); logs one line per request.
 #include "RecordServer.h"
@@ -48,7 +48,9 @@ void Usage() {
            "  --transfer-deadline SECONDS\n"
            "                          time for a whole file transfer, plus 1 s per 64 KiB\n"
            "                          of its size (default 60)\n"
-           "  --per-address N         connections one address may hold per port (default 8)\n";
+           "  --per-address N         connections one address may hold per port (default 8)\n"
+           "  --no-fsync              answer before uploads and records are flushed to the disk\n"
+           "                          (faster; a power failure may lose the last ones)\n";
 }
 
 bool AddTemplate(RecordServerOptions& o, const std::string& spec) {
@@ -109,6 +111,10 @@ int main(int argc, char** argv) {
         if (arg == "--help" || arg == "-h") {
             Usage();
             return 0;
+        }
+        if (arg == "--no-fsync") {
+            o.durableWrites = false;
+            continue;
         }
         if (i + 1 >= argc) {
             std::cerr << "record-server: " << arg << " needs a value\n";
