@@ -96,6 +96,22 @@ std::optional<DownloadAnswer> ParseDownloadAnswer(const std::string& answer) {
     return a;
 }
 
+bool PictureListed(const DownloadedRecord& r, const std::string& name) {
+    if (!r.has("pictures"))
+        return true; // a server that does not say: ask for every picture
+    const std::string kind = name.substr(name.rfind('_') + 1, name.size() - name.rfind('_') - 5);
+    const std::string list = r.get("pictures");
+    for (std::size_t from = 0; from <= list.size();) {
+        std::size_t comma = list.find(',', from);
+        if (comma == std::string::npos)
+            comma = list.size();
+        if (list.compare(from, comma - from, kind) == 0)
+            return true;
+        from = comma + 1;
+    }
+    return false;
+}
+
 bool UsableRecordId(const std::string& id) {
     if (id.empty() || id == "." || id == ".." || id.size() > 200)
         return false;
@@ -280,6 +296,8 @@ void RunSync(const SyncRequest& q, const std::atomic<bool>* cancel,
             e.fetched.error = QStringLiteral("笔录编号无效");
         } else {
             for (const auto& [name, column] : SignatureImageNames(id)) {
+                if (!PictureListed(e.fetched.record, name))
+                    continue;
                 const std::string local = q.programDir + "/" + name;
                 const TransferResult r = DownloadFile(host, q.server.filePort, local, name, o);
                 if (r.status == TransferStatus::Cancelled)

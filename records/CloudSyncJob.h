@@ -56,6 +56,10 @@ struct DownloadAnswer {
 // nullopt for an empty answer or one that is not a JSON object.
 std::optional<DownloadAnswer> ParseDownloadAnswer(const std::string& answer);
 
+// Whether the picture file `name` ("<id>_sig.png", ...) is to be fetched: the
+// answer's "pictures" member lists the kinds the server holds ("sig,fig");
+// without it, every picture is asked for.
+bool PictureListed(const DownloadedRecord& r, const std::string& name);
 // An id that can name files in the program directory and a row.
 bool UsableRecordId(const std::string& id);
 // The jyx_content columns of a downloaded record (UTF-8 values; the

@@ -446,6 +446,15 @@ TEST(RecordTransferFields, DownloadedRecordsMapOntoTheirColumns) {
     r.members["workunit"] = "青岚一中";
     EXPECT_EQ(value(DownloadedColumns(r), "jyx_workunit"), "青岚一中");
 
+    // Only the pictures the server says it has are fetched.
+    EXPECT_TRUE(PictureListed(r, "R1_sig1.png"));
+    r.members["pictures"] = "sig,fig";
+    EXPECT_TRUE(PictureListed(r, "R1_sig.png"));
+    EXPECT_FALSE(PictureListed(r, "R1_sig1.png"));
+    EXPECT_TRUE(PictureListed(r, "R1_fig.png"));
+    r.members["pictures"] = "";
+    EXPECT_FALSE(PictureListed(r, "R1_sig.png"));
+
     EXPECT_FALSE(ParseDownloadAnswer(""));
     EXPECT_FALSE(ParseDownloadAnswer("not json"));
     EXPECT_FALSE(ParseDownloadAnswer(std::string(1000, '[')));

@@ -294,6 +294,23 @@ struct RecordServer::Impl {
         page(res, "共享模板", body.empty() ? "<p>暂无共享模板。</p>" : body);
     }
 
+    // The pictures the file port holds for a record ("_sig.png", "_sig1.png",
+    // "_fig.png" after its id), named by their endings without ".png" and
+    // joined with ",", so a client asks only for those.
+    std::string picturesOf(const std::string& id) const {
+        std::string list;
+        for (const char* kind : {"sig", "sig1", "fig"}) {
+            std::error_code ec;
+            const auto p = ResolveStoragePath(dir("files"), id + "_" + kind + ".png");
+            if (p && fs::is_regular_file(*p, ec) && fs::file_size(*p, ec) > 0) {
+                if (!list.empty())
+                    list += ',';
+                list += kind;
+            }
+        }
+        return list;
+    }
+
     // The PDF an upload sent over the file port before its particulars:
     // "jyx/<answersfz>_<format>_<answername>_<id>.pdf", or else the newest
     // PDF of the folder whose name ends in "_<id>.pdf". Empty when none.
@@ -388,6 +405,7 @@ struct RecordServer::Impl {
                     item[member] = fields[member].asString();
             }
             item["jyxid"] = r.id;
+            item["pictures"] = picturesOf(r.id);
             v["data"].append(item);
         }
         reply(res, v);
