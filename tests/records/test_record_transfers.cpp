@@ -9,13 +9,17 @@
 #include "app/Database.h"
 #include "net/ServerConventions.h"
 #include "print/PdfTranscript.h"
+#include "print/PrintJob.h"
+#include "print/QrBmp.h"
 #include "records/CloudSyncJob.h"
 #include "records/RecordTransfers.h"
 #include "records/UploadJob.h"
 #include "transcript/TranscriptStore.h"
 #include "ui/Prompt.h"
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -234,6 +238,43 @@ TEST_F(RecordTransfers, UploadSendsPdfPicturesAndParticularsThenMarksTheRecord) 
     ASSERT_TRUE(upload(office, "350100198001010011-20260314092653"));
     EXPECT_EQ(prompt.lastText(), QString::fromUtf8("该笔录已上传！"));
     EXPECT_EQ(stored(), 1u);
+}
+
+TEST_F(RecordTransfers, UploadedPdfCarriesThisRecordsQrCodeAndNoLeftoverPictures) {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfimages")).isEmpty())
+        GTEST_SKIP() << "pdfimages is not installed";
+    addRecord(office, "R1", "张三");
+    // What an earlier print of another transcript left in the program directory.
+    const QDir dir(QString::fromStdString(office.path()));
+    ASSERT_TRUE(WriteQrBmp(dir.filePath("2wm.bmp"), QStringLiteral("another transcript")));
+    ASSERT_TRUE(dir.mkpath(QStringLiteral("导出文档")));
+    QImage stale(50, 70, QImage::Format_RGB32);
+    stale.fill(Qt::red);
+    ASSERT_TRUE(stale.save(dir.filePath(QStringLiteral("导出文档/1.jpg"))));
+
+    auto snapshot = ReadUploadSnapshot(office.db, "R1");
+    ASSERT_TRUE(snapshot);
+    snapshot->format.qr = 1;
+    const UploadOutcome outcome = RunUpload(*snapshot, nullptr);
+    ASSERT_TRUE(outcome.uploaded) << outcome.message.toStdString();
+
+    // The one picture of the PDF is the QR code of this record.
+    QTemporaryDir out;
+    QProcess p;
+    p.start("pdfimages",
+            {"-png", QString::fromStdString(LocalPdfPath(office.path(), snapshot->row, "R1")),
+             out.filePath("img")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QStringList images = QDir(out.path()).entryList(QDir::Files);
+    ASSERT_EQ(images.size(), 1) << images.join(' ').toStdString();
+    QImage expected;
+    ASSERT_TRUE(expected.loadFromData(QrBmp(
+        QrText(ParticularsOf(snapshot->record, "R1", QString::fromStdString(Session().unitName),
+                             snapshot->record.kind)))));
+    const QImage got(out.filePath(images[0]));
+    ASSERT_EQ(got.size(), expected.size());
+    EXPECT_EQ(got.convertToFormat(QImage::Format_Mono),
+              expected.convertToFormat(QImage::Format_Mono));
 }
 
 TEST_F(RecordTransfers, FailureMidwayLeavesTheRecordUnmarkedAndARetryDoesNotDuplicate) {
