@@ -53,10 +53,18 @@ std::string NoProxyList() {
     return list;
 }
 
+// Ends the transfer once the caller's cancel flag is set.
+int CheckCancel(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* cancel = static_cast<const std::atomic<bool>*>(flag);
+    return cancel && cancel->load() ? 1 : 0;
+}
+
 CHttpClient::Failure FailureOf(CURLcode code, bool tooLarge) {
     if (tooLarge || code == CURLE_FILESIZE_EXCEEDED)
         return CHttpClient::Failure::TooLarge;
     switch (code) {
+    case CURLE_ABORTED_BY_CALLBACK:
+        return CHttpClient::Failure::Cancelled;
     case CURLE_COULDNT_CONNECT:
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
@@ -173,6 +181,11 @@ std::string CHttpClient::Transfer(const std::string& url, bool json, bool get) {
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteAnswer);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    if (m_cancel) {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CheckCancel);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(m_cancel));
+    }
 
     // The status code is not examined: an error page is an answer like any other.
     const CURLcode code = curl_easy_perform(curl);

@@ -10,6 +10,7 @@
 // size, so a dead or runaway server never holds the calling thread for good.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -18,7 +19,7 @@
 
 class CHttpClient {
 public:
-    enum class Failure { None, Connect, Timeout, TooLarge, BadUrl, Other };
+    enum class Failure { None, Connect, Timeout, TooLarge, BadUrl, Cancelled, Other };
 
     CHttpClient();
     virtual ~CHttpClient();
@@ -50,6 +51,8 @@ public:
     void SetTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds total);
     // Answers longer than this are refused rather than read into memory.
     void SetMaxAnswerBytes(std::size_t bytes) { m_maxAnswer = bytes; }
+    // A flag another thread may set to end a request in progress (Cancelled).
+    void SetCancelFlag(const std::atomic<bool>* cancel) { m_cancel = cancel; }
 
     Failure LastFailure() const { return m_failure; }
     const std::string& LastError() const { return m_error; }
@@ -70,6 +73,7 @@ private:
     std::chrono::milliseconds m_connectTimeout = kFormConnectTimeout;
     std::chrono::milliseconds m_totalTimeout = kFormTotalTimeout;
     std::size_t m_maxAnswer = kMaxAnswerBytes;
+    const std::atomic<bool>* m_cancel = nullptr;
     Failure m_failure = Failure::None;
     std::string m_error;
 };

@@ -48,8 +48,15 @@ std::string ServerSettings::url(std::string_view path) const {
         return {};
     const bool ipv6 = host.find(':') != std::string::npos && host.front() != '[';
     std::string u = "http://";
-    u += ipv6 ? "[" + host + "]" : host;
-    u += ":" + std::to_string(port);
+    if (ipv6) {
+        u += '[';
+        u += host;
+        u += ']';
+    } else {
+        u += host;
+    }
+    u += ':';
+    u += std::to_string(port);
     u += path;
     return u;
 }
@@ -70,9 +77,9 @@ ServerSettings ParseServerSettings(std::string_view text) {
         const std::string_view value = Trim(line.substr(eq + 1));
         if (key == "host") {
             settings.host = std::string(value);
-        } else if (key == "port") {
+        } else if (key == "port" || key == "file_port") {
             if (const auto port = WholeNumber(value); port && *port > 0 && *port < 65536)
-                settings.port = *port;
+                (key == "port" ? settings.port : settings.filePort) = *port;
         } else if (key == "connect_timeout" || key == "timeout") {
             const auto seconds = WholeNumber(value);
             if (!seconds || *seconds <= 0 || *seconds > 3600)

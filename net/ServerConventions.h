@@ -15,13 +15,15 @@ inline constexpr const char* kClientVersion = "2.0.0";
 inline constexpr int kDefaultServerPort = 8001;
 inline constexpr int kFilePort = 8003;
 // The installation setting in the program directory: lines "host=...",
-// "port=...", and optionally "connect_timeout=..." and "timeout=..." in
-// seconds; "#" starts a comment. Without it no server is configured.
+// "port=...", and optionally "file_port=..." (the file port, 8003 by
+// default), "connect_timeout=..." and "timeout=..." in seconds; "#" starts a
+// comment. Without it no server is configured.
 inline constexpr const char* kServerSettingsFile = "server.conf";
 
 struct ServerSettings {
     std::string host;
     int port = kDefaultServerPort;
+    int filePort = kFilePort;
     // Bounds of one form request: a dead server must not hold a worker.
     std::chrono::milliseconds connectTimeout = CHttpClient::kFormConnectTimeout;
     std::chrono::milliseconds totalTimeout = CHttpClient::kFormTotalTimeout;

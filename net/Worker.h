@@ -11,8 +11,10 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 class WorkerRelay : public QObject {
     Q_OBJECT
@@ -53,4 +55,43 @@ inline void RunOnGuiThread(const std::function<void()>& fn) {
         return;
     }
     QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
+}
+
+// A worker that hands several results to the GUI thread as it goes (progress,
+// one result per item), by queued signals. `work` receives a `post` function
+// it may call from its thread any number of times; `deliver` runs on the
+// receiver's thread with every value posted since its last call, in order
+// (so a slow receiver takes many at once), unless the receiver is gone.
+template <class Item>
+void RunStreamingWorker(QObject* receiver,
+                        std::function<void(const std::function<void(Item)>& post)> work,
+                        std::function<void(std::vector<Item>&)> deliver) {
+    struct Channel {
+        std::mutex mutex;
+        std::vector<Item> items;
+    };
+    auto channel = std::make_shared<Channel>();
+    auto* relay = new WorkerRelay; // lives on this thread, deleted there after the last item
+    QObject::connect(
+        relay, &WorkerRelay::ready, receiver,
+        [channel, deliver] {
+            std::vector<Item> batch;
+            {
+                std::lock_guard lock(channel->mutex);
+                batch.swap(channel->items);
+            }
+            if (!batch.empty())
+                deliver(batch);
+        },
+        Qt::QueuedConnection);
+    std::thread([relay, channel, work = std::move(work)] {
+        work([&](Item item) {
+            {
+                std::lock_guard lock(channel->mutex);
+                channel->items.push_back(std::move(item));
+            }
+            emit relay->ready();
+        });
+        relay->deleteLater();
+    }).detach();
 }

@@ -1,7 +1,9 @@
 #include "records/CJyxReachDlg.h"
 
 #include "app/Clock.h"
+#include "net/ServerConventions.h"
 #include "records/RecordListModel.h"
+#include "records/ServerExchange.h"
 #include "ui/Prompt.h"
 
 #include <QComboBox>
@@ -165,9 +167,10 @@ void CJyxReachDlg::buildButtons() {
     QPushButton* again = addButton("askAgainButton", QStringLiteral("再次询问"), false);
     QPushButton* remove = addButton("deleteButton", QStringLiteral("删除"), true);
     QPushButton* print = addButton("printButton", QStringLiteral("打印"), false);
-    // Started by the synchronisation with the record server.
-    addButton("uploadButton", QStringLiteral("上传"), false);
-    addButton("cloudSyncButton", QStringLiteral("数据云同步"), false);
+    // The exchange with the record server, offered where one is set up.
+    const bool server = ReadServerSettings(ProgramDir()).configured();
+    QPushButton* upload = addButton("uploadButton", QStringLiteral("上传"), server);
+    QPushButton* sync = addButton("cloudSyncButton", QStringLiteral("数据云同步"), server);
     // Commands of the layout that carry no action.
     addButton("exportWordButton", QStringLiteral("导出WORD文件"), false)->setEnabled(false);
     addButton("exportFileButton", QStringLiteral("导出笔录文件"), false)->setEnabled(false);
@@ -187,6 +190,9 @@ void CJyxReachDlg::buildButtons() {
     connect(again, &QPushButton::clicked, this, &CJyxReachDlg::onAskAgain);
     connect(remove, &QPushButton::clicked, this, &CJyxReachDlg::onDelete);
     connect(print, &QPushButton::clicked, this, &CJyxReachDlg::onPrint);
+    m_exchange = new CServerExchange(this, m_db);
+    connect(upload, &QPushButton::clicked, m_exchange, &CServerExchange::upload);
+    connect(sync, &QPushButton::clicked, m_exchange, &CServerExchange::synchronise);
     connect(menu, &QPushButton::clicked, this, &CJyxReachDlg::showMenu);
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
     bodyLayout()->addWidget(m_buttonBar);

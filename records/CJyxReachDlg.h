@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class CServerExchange;
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
@@ -60,6 +61,8 @@ public:
     records::SearchForm searchForm() const;
     // The editor window opened by "修改" or "再次询问", if it still exists.
     QWidget* editor() const { return m_editor; }
+    // "上传" and "数据云同步".
+    CServerExchange* serverExchange() const { return m_exchange; }
     std::unique_ptr<QMenu> createMenu();
 
 public slots:
@@ -101,4 +104,5 @@ private:
     QWidget* m_buttonBar = nullptr;
     QPushButton* m_newButton = nullptr;
     QPointer<QWidget> m_editor;
+    CServerExchange* m_exchange = nullptr;
 };

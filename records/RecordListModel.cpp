@@ -40,6 +40,7 @@ bool RecordListModel::fill(const std::string& sql, const std::vector<std::string
     m_rows.shrink_to_fit();
     m_cells.clear();
     m_cells.shrink_to_fit();
+    m_uploaded.clear();
     SqlArgs args;
     for (const std::string& v : values)
         args.text(v);
@@ -88,8 +89,16 @@ QString RecordListModel::text(int row, int column) const {
     const Row& cells = m_rows[std::size_t(row)];
     const std::string_view stored(m_cells.data() + cells[i], cells[i + 1] - cells[i] - 1);
     if (column == kUploaded)
-        return stored == "1" ? QStringLiteral("是") : QStringLiteral("否");
+        return stored == "1" || m_uploaded.contains(row) ? QStringLiteral("是")
+                                                         : QStringLiteral("否");
     return decode(stored, SelectedEncodings()[i]);
+}
+
+void RecordListModel::markUploaded(int row) {
+    if (row < 0 || row >= int(m_rows.size()))
+        return;
+    m_uploaded.insert(row);
+    emit dataChanged(index(row, kUploaded), index(row, kUploaded));
 }
 
 QString RecordListModel::decode(std::string_view bytes, ColumnEncoding encoding) const {

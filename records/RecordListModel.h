@@ -10,6 +10,7 @@
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <array>
@@ -41,6 +42,8 @@ public:
 
     // The text a list cell shows; empty outside the rows read so far.
     QString text(int row, int column) const;
+    // Shows the row as uploaded ("是") until the list is filled again.
+    void markUploaded(int row);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -67,6 +70,7 @@ private:
     QString m_error;
     // Decoded GBK cells: the kinds and types repeat on every row.
     mutable QHash<QByteArray, QString> m_gbk;
+    QSet<int> m_uploaded;
 };
 
 } // namespace records

@@ -29,6 +29,7 @@
 #include "print/PrintJob.h"
 #include "print/PrintLines.h"
 #include "records/CJyxReachDlg.h"
+#include "records/CProgressDlg.h"
 #include "transcript/CBlankDlg.h"
 #include "transcript/CJyxMakeDlg.h"
 #include "transcript/CLawDlg.h"
@@ -337,6 +338,23 @@ std::vector<Snapshot> Snapshots() {
              dlg->openFile(setup.lettersDir +
                            QStringLiteral("/示例-被询问人权利义务告知书（仅供演示）.docx"));
              done.wait(10000);
+             return dlg;
+         }},
+        {"records-server",
+         [](SampleData&) {
+             // As with a record server set up in server.conf (the sample data
+             // of "records" is still there).
+             auto dlg = std::make_unique<CJyxReachDlg>(ReachHooks{});
+             for (const char* name : {"uploadButton", "cloudSyncButton"})
+                 dlg->findChild<QWidget*>(name)->show();
+             dlg->resize(1200, 700);
+             return dlg;
+         }},
+        {"progress",
+         [](SampleData&) {
+             auto dlg = std::make_unique<CProgressDlg>(nullptr);
+             dlg->begin(QStringLiteral("信息库导入进度"), 3);
+             dlg->setPosition(1, QStringLiteral("1 / 3"));
              return dlg;
          }},
         {"law",

@@ -194,6 +194,10 @@ TEST(ServerConventions, SettingsFileGivesHostPortAndTimeouts) {
     }
     QTemporaryDir dir;
     EXPECT_FALSE(ReadServerSettings(dir.path().toStdString()).configured());
+    // The file port is 8003 unless the installation names another.
+    EXPECT_EQ(ParseServerSettings("host=h\n").filePort, 8003);
+    EXPECT_EQ(ParseServerSettings("host=h\nfile_port=9003\n").filePort, 9003);
+    EXPECT_EQ(ParseServerSettings("host=h\nfile_port=0\n").filePort, 8003);
 }
 
 TEST(ServerConventions, TokensAreTheDigestOfAccountTimeAndSuffix) {

@@ -4,11 +4,13 @@
 #include "NetTestSupport.h"
 
 #include "FilePort.h"
+#include "RecordStore.h"
 #include "ServerTokens.h"
 #include "net/HttpClient.h"
 #include "net/ServerConventions.h"
 
 #include <json/json.h>
+#include <sqlite3.h>
 
 #include <arpa/inet.h>
 #include <sys/time.h>
@@ -231,8 +233,19 @@ protected:
             client.AddParam("timeid", t);
         return ParseAnswer(client.Post(server.server().uploadBase() + request, false));
     }
-    Json::Value upload(const std::string& account, const std::string& id, std::time_t issued) {
-        return post("uploadJyx", account, issued, {{"jyx_id", id}, {"answername", "张三"}}, false);
+    // The PDF arrives over the file port first; here it is put in place.
+    Json::Value upload(const std::string& account, const std::string& id, std::time_t issued,
+                       bool withPdf = true) {
+        const fs::path folder = fs::path(server.dataDir()) / "files" / "jyx";
+        fs::create_directories(folder);
+        if (withPdf)
+            std::ofstream(folder / ("350100198001010011_询问笔录_张三_" + id + ".pdf")) << "%PDF";
+        return post("uploadJyx", account, issued,
+                    {{"jyx_id", id},
+                     {"answersfz", "350100198001010011"},
+                     {"jyxformat", "询问笔录"},
+                     {"answername", "张三"}},
+                    false);
     }
     Json::Value download(const std::string& account, const std::string& known, std::time_t issued) {
         return post("downloadJyx", account, issued, {{"jyxidlist", known}}, true);
@@ -257,6 +270,38 @@ TEST_F(RecordServerHttp, StoresUploadsPerAccountAndServesWhatTheClientLacks) {
     ASSERT_EQ(missing["data"].size(), 1u);
     EXPECT_EQ(missing["data"][0]["jyxid"], "20260314100000");
     EXPECT_EQ(download(kAccount, "20260314092653,20260314100000,", kNow)["data"].size(), 0u);
+
+    // A record is kept with its PDF, and uploading it again replaces it.
+    StoredRecord stored;
+    ASSERT_TRUE(server.server().store().get(kAccount, "20260314092653", stored));
+    EXPECT_EQ(stored.pdf, "jyx/350100198001010011_询问笔录_张三_20260314092653.pdf");
+    EXPECT_EQ(upload(kAccount, "20260314092653", kNow)["code"], "0");
+    EXPECT_EQ(server.server().store().count(), 3);
+}
+
+TEST_F(RecordServerHttp, LongTranscriptsAreAccepted) {
+    // A transcript of a few hundred pages makes a form body of megabytes.
+    std::string text;
+    while (text.size() < 3'000'000)
+        text += "被询问人：那天上午我在店里整理货架。";
+    const fs::path folder = fs::path(server.dataDir()) / "files" / "jyx";
+    fs::create_directories(folder);
+    std::ofstream(folder / "x_y_z_LONG.pdf") << "%PDF";
+    EXPECT_EQ(post("uploadJyx", kAccount, kNow, {{"jyx_id", "LONG"}, {"strContent", text}}, false)
+                  ["code"],
+              "0");
+    const Json::Value back = download(kAccount, "", kNow);
+    ASSERT_EQ(back["data"].size(), 1u);
+    EXPECT_EQ(back["data"][0]["strContent"].asString(), text);
+}
+
+TEST_F(RecordServerHttp, RefusesParticularsWithoutTheirPdf) {
+    EXPECT_EQ(upload(kAccount, "20260314092653", kNow, false)["msg"], "no pdf");
+    EXPECT_EQ(server.server().store().count(), 0);
+    // A PDF named otherwise but for this record still counts.
+    std::ofstream(fs::path(server.dataDir()) / "files" / "jyx" / "x_y_z_20260314092653.pdf")
+        << "%PDF";
+    EXPECT_EQ(upload(kAccount, "20260314092653", kNow, false)["code"], "0");
 }
 
 TEST_F(RecordServerHttp, RefusesStaleAndForeignTokens) {
@@ -288,4 +333,33 @@ TEST_F(RecordServerHttp, LogsOneLinePerRequest) {
     // Each request's thread logs on its own, so the order is not fixed.
     EXPECT_NE(log.find("POST /uploadJyx 200"), std::string::npos) << log;
     EXPECT_NE(log.find("POST /no-such-endpoint 404"), std::string::npos) << log;
+}
+
+TEST(RecordServerStore, StoresMadeBeforePdfNamesKeepTheirRecords) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("records.db").toStdString();
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "create table transcripts(account text not null, jyx_id text not "
+                               "null, fields text not null, uploaded_at integer not null, "
+                               "primary key(account, jyx_id));"
+                               "insert into transcripts values('a', '1', '{}', 5);",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    RecordStore store;
+    std::string error;
+    ASSERT_TRUE(store.open(path, &error)) << error;
+    StoredRecord r;
+    std::vector<StoredRecord> all;
+    EXPECT_TRUE(store.missing("a", {}, all));
+    EXPECT_EQ(all.size(), 1u);
+    ASSERT_TRUE(store.get("a", "1", r));
+    EXPECT_EQ(r.pdf, "");
+    EXPECT_TRUE(store.put("a", "2", "{}", "jyx/x_2.pdf", 6));
+    ASSERT_TRUE(store.get("a", "2", r));
+    EXPECT_EQ(r.pdf, "jyx/x_2.pdf");
 }

@@ -3,11 +3,14 @@
 #include "ServerTokens.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <iconv.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,8 +19,10 @@
 #include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -26,23 +31,19 @@ namespace {
 constexpr std::size_t kPiece = 10240;
 constexpr std::size_t kMaxNameLength = 1024;
 constexpr int kKindPollMs = 1000;
-// Transfers served at once; further connections are closed at once rather
-// than each given a thread.
-constexpr std::size_t kMaxConnections = 64;
 
-// Buffered reading and plain writing on one connected socket.
+// Line and exact-length reading over a socket with a deadline.
 class Connection {
 public:
-    explicit Connection(int fd) : m_fd(fd) {}
+    explicit Connection(DeadlineSocket& socket) : m_socket(socket) {}
 
-    // A line up to "\n" ("\r" dropped); nullopt when the peer closed, timed
-    // out or sent a longer line.
+    // A line up to "\n" ("\r" dropped); nullopt when the peer closed, the
+    // time ran out or the line is longer than `maxLength`.
     std::optional<std::string> readLine(std::size_t maxLength) {
         std::string line;
-        for (;;) {
-            if (m_pos == m_end && !fill())
+        for (char c;;) {
+            if (m_socket.read(&c, 1) != 1)
                 return std::nullopt;
-            char c = m_buf[m_pos++];
             if (c == '\n')
                 break;
             if (line.size() >= maxLength)
@@ -56,60 +57,34 @@ public:
 
     // Exactly n bytes, handed to `sink` piece by piece.
     bool readExact(std::size_t n, const std::function<bool(const char*, std::size_t)>& sink) {
+        char piece[16384];
         while (n > 0) {
-            if (m_pos == m_end && !fill())
+            const long got = m_socket.read(piece, std::min(n, sizeof piece));
+            if (got <= 0 || !sink(piece, std::size_t(got)))
                 return false;
-            const std::size_t take = std::min(n, m_end - m_pos);
-            if (!sink(m_buf.data() + m_pos, take))
-                return false;
-            m_pos += take;
-            n -= take;
+            n -= std::size_t(got);
         }
         return true;
     }
 
-    std::optional<char> peekByte() {
-        if (m_pos == m_end && !fill())
-            return std::nullopt;
-        return m_buf[m_pos];
-    }
-    void skipByte() { ++m_pos; }
-
-    // True when bytes arrive within `ms` milliseconds (or are buffered).
-    bool dataWithin(int ms) {
-        if (m_pos < m_end)
-            return true;
-        pollfd p{m_fd, POLLIN, 0};
-        return ::poll(&p, 1, ms) > 0;
-    }
-
-    bool write(std::string_view bytes) {
-        while (!bytes.empty()) {
-            const ssize_t n = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-            if (n <= 0)
-                return false;
-            bytes.remove_prefix(std::size_t(n));
+    // Drops one zero byte when it comes next.
+    void skipZeroByte() {
+        if (m_socket.readableWithin(kKindPollMs)) {
+            char c = 1;
+            if (m_socket.read(&c, 1) == 1 && c != '\0')
+                m_pending = c;
         }
-        return true;
     }
+    // A byte taken by skipZeroByte that belongs to the content.
+    std::optional<char> takePending() { return std::exchange(m_pending, std::nullopt); }
+
+    bool dataWithin(int ms) { return m_socket.readableWithin(ms); }
+    bool write(std::string_view bytes) { return m_socket.writeAll(bytes); }
+    DeadlineSocket& socket() { return m_socket; }
 
 private:
-    bool fill() {
-        ssize_t n;
-        do {
-            n = ::recv(m_fd, m_buf.data(), m_buf.size(), 0);
-        } while (n < 0 && errno == EINTR);
-        if (n <= 0)
-            return false;
-        m_pos = 0;
-        m_end = std::size_t(n);
-        return true;
-    }
-
-    int m_fd;
-    std::array<char, 16384> m_buf{};
-    std::size_t m_pos = 0;
-    std::size_t m_end = 0;
+    DeadlineSocket& m_socket;
+    std::optional<char> m_pending;
 };
 
 std::optional<long long> Number(const std::optional<std::string>& text) {
@@ -129,53 +104,110 @@ std::string Printable(std::string_view name) {
     return out;
 }
 
-// Receives an upload's content into a temporary file beside the target and
-// renames it into place, so a broken transfer leaves the old file.
-std::string ReceiveFile(Connection& c, const fs::path& target, std::size_t maxBytes) {
+// A file of its own beside `target` for one transfer, so parallel uploads
+// of one name never write into each other.
+struct TempFile {
+    fs::path path;
+    int fd = -1;
+    explicit TempFile(const fs::path& target) {
+        std::string name = ".";
+        name += target.filename().string();
+        name += ".part-XXXXXX";
+        std::string pattern = (target.parent_path() / name).string();
+        fd = ::mkstemp(pattern.data());
+        if (fd >= 0) {
+            ::fchmod(fd, 0644);
+            path = pattern;
+        }
+    }
+    ~TempFile() {
+        if (fd >= 0)
+            ::close(fd);
+        if (!path.empty()) {
+            std::error_code ec;
+            fs::remove(path, ec);
+        }
+    }
+    bool write(const char* p, std::size_t n) {
+        while (n > 0) {
+            const ssize_t w = ::write(fd, p, n);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return false;
+            p += w;
+            n -= std::size_t(w);
+        }
+        return true;
+    }
+    // Renames the content into place; the last complete upload of a name
+    // wins whole. Durable: on the disk, name and all, before it counts.
+    bool commit(const fs::path& target, bool durable) {
+        const bool written = (!durable || ::fsync(fd) == 0) && ::close(fd) == 0;
+        fd = -1;
+        std::error_code ec;
+        if (written)
+            fs::rename(path, target, ec);
+        if (!written || ec)
+            return false;
+        path.clear();
+        if (durable) {
+            const int dir =
+                ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const bool flushed = dir >= 0 && ::fsync(dir) == 0;
+            if (dir >= 0)
+                ::close(dir);
+            return flushed;
+        }
+        return true;
+    }
+};
+
+// Receives an upload's content into a temporary file of its own beside the
+// target and renames it into place, so a broken transfer leaves the old file
+// and parallel transfers of one name never mix.
+std::string ReceiveFile(Connection& c, const fs::path& target, const FilePortOptions& o) {
     const auto size = Number(c.readLine(32));
     if (!size || *size < 0)
         return "bad size";
-    if (std::size_t(*size) > maxBytes)
+    if (std::size_t(*size) > o.maxFileBytes)
         return "too large";
+    // The transfer may take as long as its size needs at the lowest rate.
+    c.socket().setDeadline(
+        c.socket().deadline() +
+        std::chrono::seconds(std::size_t(*size) /
+                             std::max<std::size_t>(1, o.minTransferBytesPerSecond)));
     // The size line travels with its terminating zero byte.
-    if (auto b = c.peekByte(); b && *b == '\0')
-        c.skipByte();
+    std::size_t left = std::size_t(*size);
+    if (left > 0)
+        c.skipZeroByte();
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
-    const fs::path temp = target.string() + ".part";
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out)
+    TempFile temp(target);
+    if (temp.fd < 0)
         return "cannot write";
-    const bool received = c.readExact(std::size_t(*size), [&](const char* p, std::size_t n) {
-        out.write(p, std::streamsize(n));
-        return bool(out);
+    bool writable = true;
+    if (const auto first = c.takePending(); first && left > 0) {
+        writable = temp.write(&*first, 1);
+        --left;
+    }
+    const bool received = c.readExact(left, [&](const char* p, std::size_t n) {
+        writable = writable && temp.write(p, n);
+        return writable;
     });
-    out.close();
-    if (!received || !out) {
-        fs::remove(temp, ec);
-        return received ? "cannot write" : "incomplete";
-    }
-    fs::rename(temp, target, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return "cannot write";
-    }
-    return "ok";
+    if (!received)
+        return writable ? "incomplete" : "cannot write";
+    return temp.commit(target, o.durable) ? "ok" : "cannot write";
 }
 
 std::string SendFile(Connection& c, const fs::path& source) {
     std::error_code ec;
-    if (!fs::is_regular_file(source, ec)) {
+    std::ifstream in(source, std::ios::binary);
+    const auto size = fs::is_regular_file(source, ec) ? fs::file_size(source, ec) : 0;
+    if (!in || ec || !fs::is_regular_file(source)) {
         c.write("0\r\n");
         c.write("no file");
         return "no file";
-    }
-    std::ifstream in(source, std::ios::binary);
-    const auto size = fs::file_size(source, ec);
-    if (!in || ec) {
-        c.write("0\r\n");
-        c.write("no file");
-        return "cannot read";
     }
     // Clients read the size with one receive and take all of it as the size
     // text: give it a moment to arrive on its own before the content follows.
@@ -196,6 +228,26 @@ std::string SendFile(Connection& c, const fs::path& source) {
 }
 
 } // namespace
+
+std::optional<std::string> WireNameToUtf8(std::string_view name) {
+    if (std::all_of(name.begin(), name.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(name);
+    iconv_t cd = ::iconv_open("UTF-8", "GB18030");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return std::nullopt;
+    std::string out(name.size() * 4 + 4, '\0');
+    char* src = const_cast<char*>(name.data());
+    std::size_t srcLeft = name.size();
+    char* dst = out.data();
+    std::size_t dstLeft = out.size();
+    const std::size_t rc = ::iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    ::iconv_close(cd);
+    if (rc == std::size_t(-1) || srcLeft != 0)
+        return std::nullopt;
+    out.resize(out.size() - dstLeft);
+    return out;
+}
 
 std::optional<fs::path> ResolveStoragePath(const fs::path& root, std::string_view name) {
     if (name.empty() || name.find('\0') != std::string_view::npos)
@@ -228,7 +280,9 @@ std::optional<fs::path> ResolveStoragePath(const fs::path& root, std::string_vie
     return full;
 }
 
-FilePortServer::FilePortServer(FilePortOptions options) : m_options(std::move(options)) {
+FilePortServer::FilePortServer(FilePortOptions options)
+    : m_options(std::move(options)),
+      m_limits(m_options.maxConnectionsPerAddress, m_options.maxConnections) {
     if (!m_options.now)
         m_options.now = [] { return std::time(nullptr); };
 }
@@ -260,7 +314,7 @@ bool FilePortServer::start(std::string* error) {
         ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     const bool bound = m_listen >= 0 && ::bind(m_listen, found->ai_addr, found->ai_addrlen) == 0;
     ::freeaddrinfo(found);
-    if (!bound || ::listen(m_listen, 16) != 0)
+    if (!bound || ::listen(m_listen, 128) != 0)
         return fail("cannot listen on file port " + service);
     sockaddr_storage addr{};
     socklen_t len = sizeof addr;
@@ -272,16 +326,14 @@ bool FilePortServer::start(std::string* error) {
     return true;
 }
 
+// Transfers in progress are cut off: their sockets are shut down and every
+// wait notices the stop within a fraction of a second.
 void FilePortServer::stop() {
     if (!m_acceptThread.joinable())
         return;
     m_stop = true;
     m_acceptThread.join();
-    {
-        std::lock_guard lock(m_mutex);
-        for (int fd : m_active)
-            ::shutdown(fd, SHUT_RDWR);
-    }
+    m_limits.shutdownAll();
     reapWorkers(true);
     ::close(m_listen);
     m_listen = -1;
@@ -302,36 +354,26 @@ void FilePortServer::acceptLoop() {
     while (!m_stop) {
         reapWorkers(false);
         pollfd p{m_listen, POLLIN, 0};
-        if (::poll(&p, 1, 200) <= 0)
+        if (::poll(&p, 1, 100) <= 0)
             continue;
-        sockaddr_storage addr{};
-        socklen_t len = sizeof addr;
-        const int fd = ::accept4(m_listen, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_CLOEXEC);
+        const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
-        char host[NI_MAXHOST] = "?";
-        ::getnameinfo(reinterpret_cast<sockaddr*>(&addr), len, host, sizeof host, nullptr, 0,
-                      NI_NUMERICHOST);
-        timeval tv{m_options.ioTimeoutSeconds, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+        const std::string peer = PeerAddress(fd);
+        // One address may hold only a few transfers; the rest of the office
+        // is served whatever it does.
+        if (!m_limits.admit(fd, peer)) {
+            if (m_options.log)
+                m_options.log(peer + " FILE refused: too many connections");
+            ::close(fd);
+            continue;
+        }
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_active.size() >= kMaxConnections) {
-                ::close(fd);
-                continue;
-            }
-            m_active.insert(fd);
-        }
         Worker& w = m_workers.emplace_back();
-        w.thread = std::thread([this, fd, peer = std::string(host), &w] {
+        w.thread = std::thread([this, fd, peer, &w] {
             serve(fd, peer);
-            {
-                std::lock_guard lock(m_mutex);
-                m_active.erase(fd);
-            }
+            m_limits.release(fd, peer);
             ::close(fd);
             w.done = true;
         });
@@ -339,11 +381,16 @@ void FilePortServer::acceptLoop() {
 }
 
 void FilePortServer::serve(int fd, const std::string& peer) {
-    Connection c(fd);
+    DeadlineSocket socket(fd,
+                          Clock::now() + std::chrono::seconds(m_options.transferDeadlineSeconds),
+                          m_stop, std::chrono::seconds(m_options.idleSeconds));
+    Connection c(socket);
     std::string direction = "?";
     std::string name;
     std::string result;
     auto log = [&] {
+        if (socket.timedOut())
+            result += " (time-out)";
         if (m_options.log)
             m_options.log(peer + " FILE " + direction + " " + Printable(name) + " " + result);
     };
@@ -364,20 +411,26 @@ void FilePortServer::serve(int fd, const std::string& peer) {
         c.write("bad request");
         return log();
     }
-    c.readExact(std::size_t(*length), [&](const char* p, std::size_t n) {
-        name.append(p, n);
-        return true;
-    });
+    std::string wireName;
+    if (!c.readExact(std::size_t(*length), [&](const char* p, std::size_t n) {
+            wireName.append(p, n);
+            return true;
+        })) {
+        result = "no name";
+        return log();
+    }
+    name = WireNameToUtf8(wireName).value_or(wireName);
     // Kind 0 serves both directions: an upload goes on with its size line at once.
     const bool upload = *kind == 1 || (*kind == 0 && c.dataWithin(kKindPollMs));
     direction = upload ? "upload" : "download";
-    const auto path = ResolveStoragePath(m_options.root, name);
+    const auto utf8 = WireNameToUtf8(wireName);
+    const auto path = utf8 ? ResolveStoragePath(m_options.root, *utf8) : std::nullopt;
     if (!path) {
         result = "name refused";
         c.write(upload ? "bad name" : "0\r\n");
         return log();
     }
-    result = upload ? ReceiveFile(c, *path, m_options.maxFileBytes) : SendFile(c, *path);
+    result = upload ? ReceiveFile(c, *path, m_options) : SendFile(c, *path);
     if (upload)
         c.write(result);
     log();

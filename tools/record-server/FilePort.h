@@ -8,7 +8,12 @@
 // answers "ok". A download (kind 10 or 11) gets the size line, the content
 // and a final text. A client that sends kind 0 and then waits is served as a
 // download.
+//
+// Names travel in the program's code page (GBK, with GB18030 four-byte forms
+// for characters outside it); they are stored as UTF-8 file names.
 #pragma once
+
+#include "Connections.h"
 
 #include <atomic>
 #include <cstddef>
@@ -16,9 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <list>
-#include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -29,7 +32,16 @@ struct FilePortOptions {
     std::filesystem::path root;
     int tokenWindowSeconds = 300;
     std::size_t maxFileBytes = 256u * 1024 * 1024;
-    int ioTimeoutSeconds = 30;
+    // Every transfer ends by its deadline: this many seconds from the
+    // connection, plus the time its size takes at the lowest rate served.
+    int transferDeadlineSeconds = 60;
+    std::size_t minTransferBytesPerSecond = 64u * 1024;
+    int idleSeconds = 10; // the longest wait for the next byte
+    std::size_t maxConnectionsPerAddress = 8;
+    std::size_t maxConnections = 256;
+    // Files reach the disk before "ok" is answered (flushed, then renamed,
+    // then the folder flushed); otherwise the operating system writes them later.
+    bool durable = true;
     std::function<std::time_t()> now;
     std::function<void(const std::string&)> log;
 };
@@ -39,6 +51,8 @@ struct FilePortOptions {
 // components, symbolic links pointing elsewhere) or name no file give nullopt.
 std::optional<std::filesystem::path> ResolveStoragePath(const std::filesystem::path& root,
                                                         std::string_view name);
+// A name as it travels (GB18030) in UTF-8; nullopt when it is not GB18030.
+std::optional<std::string> WireNameToUtf8(std::string_view name);
 
 class FilePortServer {
 public:
@@ -66,7 +80,6 @@ private:
     int m_port = 0;
     std::atomic<bool> m_stop{false};
     std::thread m_acceptThread;
-    std::mutex m_mutex;
-    std::set<int> m_active;
+    ConnectionLimits m_limits;
     std::list<Worker> m_workers;
 };

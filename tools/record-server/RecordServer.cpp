@@ -1,6 +1,7 @@
 #include "RecordServer.h"
 
 #include "FilePort.h"
+#include "GuardedHttpServer.h"
 #include "LetterPages.h"
 #include "RecordStore.h"
 #include "ServerTokens.h"
@@ -35,6 +36,8 @@ const char* const kRecordMembers[] = {
     "birthaddress", "nowaddress",   "questionjob", "prename",    "chuhao",     "people",
     "askname2",     "asksfz2",      "jfperson",    "jfaddress",  "jyxaddress", "country",
     "sedate",       "zuiming"};
+// Particulars a client may upload beyond those; handed back when present.
+const char* const kFurtherMembers[] = {"workyear", "askjob2", "relation", "jyxtype"};
 
 std::string JsonText(const Json::Value& v) {
     Json::StreamWriterBuilder builder;
@@ -135,6 +138,12 @@ std::string Now(std::time_t t) {
 
 using Fields = std::map<std::string, std::string>;
 
+// The form body of the request this thread is serving.
+std::string& FormBody() {
+    thread_local std::string body;
+    return body;
+}
+
 std::string Get(const Fields& f, const char* name) {
     auto it = f.find(name);
     return it == f.end() ? std::string() : it->second;
@@ -162,7 +171,7 @@ std::map<std::string, std::string> ParseFormBody(std::string body) {
 
 struct RecordServer::Impl {
     RecordServerOptions o;
-    httplib::Server http;
+    std::unique_ptr<GuardedHttpServer> http;
     std::unique_ptr<FilePortServer> files;
     RecordStore store;
     LetterPages letters{{}};
@@ -285,6 +294,52 @@ struct RecordServer::Impl {
         page(res, "共享模板", body.empty() ? "<p>暂无共享模板。</p>" : body);
     }
 
+    // The pictures the file port holds for a record ("_sig.png", "_sig1.png",
+    // "_fig.png" after its id), named by their endings without ".png" and
+    // joined with ",", so a client asks only for those.
+    std::string picturesOf(const std::string& id) const {
+        std::string list;
+        for (const char* kind : {"sig", "sig1", "fig"}) {
+            std::error_code ec;
+            const auto p = ResolveStoragePath(dir("files"), id + "_" + kind + ".png");
+            if (p && fs::is_regular_file(*p, ec) && fs::file_size(*p, ec) > 0) {
+                if (!list.empty())
+                    list += ',';
+                list += kind;
+            }
+        }
+        return list;
+    }
+
+    // The PDF an upload sent over the file port before its particulars:
+    // "jyx/<answersfz>_<format>_<answername>_<id>.pdf", or else the newest
+    // PDF of the folder whose name ends in "_<id>.pdf". Empty when none.
+    std::string uploadedPdf(const Fields& f, const std::string& id) const {
+        const fs::path folder = dir("files") / "jyx";
+        const std::string exact = Get(f, "answersfz") + "_" + Get(f, "jyxformat") + "_" +
+                                  Get(f, "answername") + "_" + id + ".pdf";
+        std::error_code ec;
+        if (const auto p = ResolveStoragePath(dir("files"), "jyx/" + exact);
+            p && fs::is_regular_file(*p, ec))
+            return "jyx/" + exact;
+        const std::string suffix = "_" + id + ".pdf";
+        std::string newest;
+        fs::file_time_type newestTime{};
+        for (const auto& entry : fs::directory_iterator(folder, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (!entry.is_regular_file(ec) || name.size() <= suffix.size() ||
+                name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0 ||
+                name.front() == '.')
+                continue;
+            const auto t = entry.last_write_time(ec);
+            if (newest.empty() || t > newestTime)
+                newest = name, newestTime = t;
+        }
+        return newest.empty() ? std::string() : "jyx/" + newest;
+    }
+
+    // A record is kept only with its PDF: a client that lost the file on the
+    // way is told so and does not mark the record as uploaded.
     void upload(const Fields& f, httplib::Response& res) {
         if (!timedTokenValid(f))
             return refuse(res);
@@ -295,6 +350,12 @@ struct RecordServer::Impl {
             v["msg"] = "no jyx_id";
             return reply(res, v, 400);
         }
+        const std::string pdf = uploadedPdf(f, id);
+        if (pdf.empty()) {
+            v["code"] = "4";
+            v["msg"] = "no pdf";
+            return reply(res, v, 409);
+        }
         Json::Value stored(Json::objectValue);
         for (const auto& [name, value] : f) {
             if (name != "token" && name != "version" && name != "timeid")
@@ -303,7 +364,7 @@ struct RecordServer::Impl {
         Json::StreamWriterBuilder compact;
         compact["indentation"] = "";
         compact["emitUTF8"] = true;
-        if (!store.put(Get(f, "usersfz"), id, Json::writeString(compact, stored), now())) {
+        if (!store.put(Get(f, "usersfz"), id, Json::writeString(compact, stored), pdf, now())) {
             v["code"] = "3";
             v["msg"] = "store failed";
             return reply(res, v, 500);
@@ -339,26 +400,42 @@ struct RecordServer::Impl {
                 const Json::Value& value = fields.isObject() ? fields[member] : Json::Value();
                 item[member] = value.isString() ? value.asString() : std::string();
             }
+            for (const char* member : kFurtherMembers) {
+                if (fields.isObject() && fields[member].isString())
+                    item[member] = fields[member].asString();
+            }
             item["jyxid"] = r.id;
+            item["pictures"] = picturesOf(r.id);
             v["data"].append(item);
         }
         reply(res, v);
     }
 
     void routes() {
+        // Form bodies are read through a content reader: cpp-httplib refuses
+        // a form-encoded body it reads itself beyond 8 KB, and transcripts
+        // are longer than that.
         auto form = [this](void (Impl::*handler)(const Fields&, httplib::Response&)) {
-            return [this, handler](const httplib::Request& req, httplib::Response& res) {
-                (this->*handler)(ParseFormBody(req.body), res);
+            return [this, handler](const httplib::Request&, httplib::Response& res,
+                                   const httplib::ContentReader& read) {
+                std::string& body = FormBody();
+                body.clear();
+                read([&](const char* data, std::size_t n) {
+                    body.append(data, n);
+                    return true;
+                });
+                (this->*handler)(ParseFormBody(body), res);
             };
         };
-        http.Post("/jyx_command", form(&Impl::command));
-        http.Post("/pcgetjyxtype", form(&Impl::headingTemplate));
-        letters.addRoutes(http, [this](const std::string& path) { return publicUrl(path); });
-        http.Get("/jyx_template",
-                 [this](const httplib::Request&, httplib::Response& res) { sharedTemplates(res); });
-        http.Post(RegexEscape(uploadPath + "uploadJyx"), form(&Impl::upload));
-        http.Post(RegexEscape(uploadPath + "downloadJyx"), form(&Impl::download));
-        http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        http->Post("/jyx_command", form(&Impl::command));
+        http->Post("/pcgetjyxtype", form(&Impl::headingTemplate));
+        letters.addRoutes(*http, [this](const std::string& path) { return publicUrl(path); });
+        http->Get("/jyx_template", [this](const httplib::Request&, httplib::Response& res) {
+            sharedTemplates(res);
+        });
+        http->Post(RegexEscape(uploadPath + "uploadJyx"), form(&Impl::upload));
+        http->Post(RegexEscape(uploadPath + "downloadJyx"), form(&Impl::download));
+        http->set_error_handler([](const httplib::Request&, httplib::Response& res) {
             if (!res.body.empty())
                 return;
             Json::Value v;
@@ -366,20 +443,21 @@ struct RecordServer::Impl {
             v["msg"] = res.status == 404 ? "not found" : "error";
             res.set_content(JsonText(v), "application/json; charset=utf-8");
         });
-        http.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+        http->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
             log(req.remote_addr + " " + req.method + " " + req.path + " " +
                 std::to_string(res.status) + " " + std::to_string(res.body.size()));
         });
         // Before the answer is written, so a test sees the request once its
         // answer has arrived.
-        http.set_post_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+        http->set_post_routing_handler([this](const httplib::Request& req, httplib::Response&) {
             std::function<void(const ObservedRequest&)> observe;
             {
                 std::lock_guard lock(observerMutex);
                 observe = observer;
             }
             if (observe) {
-                ObservedRequest r{req.method, req.path, {}, req.body};
+                ObservedRequest r{
+                    req.method, req.path, {}, req.body.empty() ? FormBody() : req.body};
                 r.headers.insert(req.headers.begin(), req.headers.end());
                 observe(r);
             }
@@ -410,14 +488,20 @@ bool RecordServer::start(std::string* error) {
             *error = "cannot create " + d->o.dataDir + ": " + ec.message();
         return false;
     }
-    if (!d->store.open((fs::path(d->o.dataDir) / "records.db").string(), error))
+    if (!d->store.open((fs::path(d->o.dataDir) / "records.db").string(), error, d->o.durableWrites))
         return false;
 
-    d->http.set_payload_max_length(d->o.maxRequestBytes);
-    d->http.set_read_timeout(10);
-    d->http.set_write_timeout(30);
-    d->port = d->o.port == 0 ? d->http.bind_to_any_port(d->o.listenHost)
-                             : (d->http.bind_to_port(d->o.listenHost, d->o.port) ? d->o.port : -1);
+    HttpLimits limits;
+    limits.requestDeadline = std::chrono::seconds(d->o.requestDeadlineSeconds);
+    limits.idle = std::chrono::seconds(d->o.idleSeconds);
+    limits.maxPerAddress = d->o.maxConnectionsPerAddress;
+    limits.maxConnections = d->o.maxConnections;
+    d->http = std::make_unique<GuardedHttpServer>(limits);
+    d->http->setRefusalLog(
+        [this](const std::string& peer) { d->log(peer + " HTTP refused: too many connections"); });
+    d->http->set_payload_max_length(d->o.maxRequestBytes);
+    d->port = d->o.port == 0 ? d->http->bind_to_any_port(d->o.listenHost)
+                             : (d->http->bind_to_port(d->o.listenHost, d->o.port) ? d->o.port : -1);
     if (d->port <= 0) {
         if (error)
             *error = "cannot listen on " + d->o.listenHost + ":" + std::to_string(d->o.port);
@@ -428,8 +512,8 @@ bool RecordServer::start(std::string* error) {
     const auto slash = d->base.find('/', scheme == std::string::npos ? 0 : scheme + 3);
     d->uploadPath = slash == std::string::npos ? "/" : d->base.substr(slash);
     d->routes();
-    d->listenThread = std::thread([this] { d->http.listen_after_bind(); });
-    for (int i = 0; i < 1000 && !d->http.is_running(); ++i)
+    d->listenThread = std::thread([this] { d->http->listen_after_bind(); });
+    for (int i = 0; i < 1000 && !d->http->is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
     if (d->o.filePort >= 0) {
@@ -439,6 +523,12 @@ bool RecordServer::start(std::string* error) {
         f.root = d->dir("files");
         f.tokenWindowSeconds = d->o.tokenWindowSeconds;
         f.maxFileBytes = d->o.maxFileBytes;
+        f.transferDeadlineSeconds = d->o.transferDeadlineSeconds;
+        f.minTransferBytesPerSecond = d->o.minTransferBytesPerSecond;
+        f.idleSeconds = d->o.idleSeconds;
+        f.maxConnectionsPerAddress = d->o.maxConnectionsPerAddress;
+        f.maxConnections = d->o.maxConnections;
+        f.durable = d->o.durableWrites;
         f.now = d->o.now;
         f.log = [this](const std::string& line) { d->log(line); };
         d->files = std::make_unique<FilePortServer>(f);
@@ -454,7 +544,7 @@ void RecordServer::stop() {
     if (d->files)
         d->files->stop();
     if (d->listenThread.joinable()) {
-        d->http.stop();
+        d->http->stopServing();
         d->listenThread.join();
     }
 }
@@ -467,6 +557,9 @@ int RecordServer::filePort() const {
 }
 std::string RecordServer::uploadBase() const {
     return d->base;
+}
+RecordStore& RecordServer::store() {
+    return d->store;
 }
 
 void RecordServer::setObserver(std::function<void(const ObservedRequest&)> observer) {

@@ -32,6 +32,19 @@ struct RecordServerOptions {
     int tokenWindowSeconds = 300;
     std::size_t maxFileBytes = 256u * 1024 * 1024;
     std::size_t maxRequestBytes = 16u * 1024 * 1024;
+    // Limits that keep one slow or greedy client from holding up an office:
+    // the whole of an HTTP request, from its connection to its answer; the
+    // whole of a file transfer (this plus the time its size takes at the
+    // lowest rate still served); the longest wait for the next byte; and the
+    // connections one peer address (and everyone together) may hold per port.
+    int requestDeadlineSeconds = 30;
+    int transferDeadlineSeconds = 60;
+    std::size_t minTransferBytesPerSecond = 64u * 1024;
+    int idleSeconds = 10;
+    std::size_t maxConnectionsPerAddress = 8;
+    std::size_t maxConnections = 256;
+    // Uploads and records are on the disk before the client is told so.
+    bool durableWrites = true;
     std::function<std::time_t()> now; // default: the system clock
     // One line per request; default: standard error.
     std::function<void(const std::string&)> log;
@@ -44,6 +57,8 @@ struct ObservedRequest {
     std::multimap<std::string, std::string> headers;
     std::string body;
 };
+
+class RecordStore;
 
 class RecordServer {
 public:
@@ -59,6 +74,8 @@ public:
     int port() const;
     int filePort() const;
     std::string uploadBase() const;
+    // The store of uploaded records (tests, administration).
+    RecordStore& store();
     // Called after every HTTP request has been answered.
     void setObserver(std::function<void(const ObservedRequest&)> observer);
 

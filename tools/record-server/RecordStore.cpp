@@ -27,7 +27,7 @@ RecordStore::~RecordStore() {
         sqlite3_close(m_db);
 }
 
-bool RecordStore::open(const std::string& path, std::string* error) {
+bool RecordStore::open(const std::string& path, std::string* error, bool durable) {
     std::lock_guard lock(m_mutex);
     if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
@@ -38,9 +38,15 @@ bool RecordStore::open(const std::string& path, std::string* error) {
         return false;
     }
     sqlite3_busy_timeout(m_db, 5000);
+    // A write-ahead log: one flush per change instead of three, and readers
+    // never wait for a writer.
+    sqlite3_exec(m_db, "pragma journal_mode=wal", nullptr, nullptr, nullptr);
+    sqlite3_exec(m_db, durable ? "pragma synchronous=full" : "pragma synchronous=off", nullptr,
+                 nullptr, nullptr);
     const char* schema = "create table if not exists transcripts("
                          "account text not null, jyx_id text not null, fields text not null, "
-                         "uploaded_at integer not null, primary key(account, jyx_id))";
+                         "uploaded_at integer not null, pdf text not null default '', "
+                         "primary key(account, jyx_id))";
     char* message = nullptr;
     if (sqlite3_exec(m_db, schema, nullptr, nullptr, &message) != SQLITE_OK) {
         if (error)
@@ -48,20 +54,56 @@ bool RecordStore::open(const std::string& path, std::string* error) {
         sqlite3_free(message);
         return false;
     }
+    // Stores made before records kept their PDF's name gain the column.
+    bool hasPdf = false;
+    {
+        Statement columns(m_db, "pragma table_info(transcripts)");
+        while (columns.stmt && sqlite3_step(columns.stmt) == SQLITE_ROW)
+            hasPdf = hasPdf || ColumnText(columns.stmt, 1) == "pdf";
+    }
+    if (!hasPdf &&
+        sqlite3_exec(m_db, "alter table transcripts add column pdf text not null default ''",
+                     nullptr, nullptr, &message) != SQLITE_OK) {
+        if (error)
+            *error = message ? message : "cannot extend the table";
+        sqlite3_free(message);
+        return false;
+    }
     return true;
 }
 
 bool RecordStore::put(const std::string& account, const std::string& id, const std::string& fields,
-                      std::time_t now) {
+                      const std::string& pdf, std::time_t now) {
     std::lock_guard lock(m_mutex);
     if (!m_db)
         return false;
-    Statement s(m_db, "insert or replace into transcripts(account, jyx_id, fields, uploaded_at) "
-                      "values(?, ?, ?, ?)");
+    Statement s(m_db,
+                "insert or replace into transcripts(account, jyx_id, fields, uploaded_at, pdf) "
+                "values(?, ?, ?, ?, ?)");
     if (!s.stmt || !s.bind(1, account) || !s.bind(2, id) || !s.bind(3, fields) ||
-        sqlite3_bind_int64(s.stmt, 4, now) != SQLITE_OK)
+        sqlite3_bind_int64(s.stmt, 4, now) != SQLITE_OK || !s.bind(5, pdf))
         return false;
     return sqlite3_step(s.stmt) == SQLITE_DONE;
+}
+
+bool RecordStore::get(const std::string& account, const std::string& id, StoredRecord& out) {
+    std::lock_guard lock(m_mutex);
+    if (!m_db)
+        return false;
+    Statement s(m_db,
+                "select jyx_id, fields, pdf from transcripts where account = ? and jyx_id = ?");
+    if (!s.stmt || !s.bind(1, account) || !s.bind(2, id) || sqlite3_step(s.stmt) != SQLITE_ROW)
+        return false;
+    out = {ColumnText(s.stmt, 0), ColumnText(s.stmt, 1), ColumnText(s.stmt, 2)};
+    return true;
+}
+
+long long RecordStore::count() {
+    std::lock_guard lock(m_mutex);
+    if (!m_db)
+        return 0;
+    Statement s(m_db, "select count(*) from transcripts");
+    return s.stmt && sqlite3_step(s.stmt) == SQLITE_ROW ? sqlite3_column_int64(s.stmt, 0) : 0;
 }
 
 bool RecordStore::missing(const std::string& account, const std::set<std::string>& known,
@@ -70,13 +112,13 @@ bool RecordStore::missing(const std::string& account, const std::set<std::string
     out.clear();
     if (!m_db)
         return false;
-    Statement s(m_db, "select jyx_id, fields from transcripts where account = ? "
+    Statement s(m_db, "select jyx_id, fields, pdf from transcripts where account = ? "
                       "order by uploaded_at, rowid");
     if (!s.stmt || !s.bind(1, account))
         return false;
     int rc = SQLITE_ROW;
     while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
-        StoredRecord r{ColumnText(s.stmt, 0), ColumnText(s.stmt, 1)};
+        StoredRecord r{ColumnText(s.stmt, 0), ColumnText(s.stmt, 1), ColumnText(s.stmt, 2)};
         if (!known.count(r.id))
             out.push_back(std::move(r));
     }

@@ -3,7 +3,8 @@
 //   record-server [--listen HOST] [--port N] [--file-port N] [--data DIR] [--letters DIR]
 //                 [--public-host HOST] [--upload-base URL] [--update-url URL]
 //                 [--template TYPE/KIND=FILE]... [--kinds FILE] [--token-window SECONDS]
-//                 [--max-file-mb N]
+//                 [--max-file-mb N] [--request-deadline SECONDS] [--transfer-deadline SECONDS]
+//                 [--per-address N] [--no-fsync]
 //
 // Serves until interrupted (SIGINT or SIGTERM); logs one line per request.
 #include "RecordServer.h"
@@ -41,7 +42,15 @@ void Usage() {
            "                          \"kinds\" array of {type, kind, heading: [lines]}\n"
            "                          (resources/data/delivered.json has this form)\n"
            "  --token-window SECONDS  age limit of timed tokens (default 300)\n"
-           "  --max-file-mb N         largest file accepted on the file port (default 256)\n";
+           "  --max-file-mb N         largest file accepted on the file port (default 256)\n"
+           "  --request-deadline SECONDS\n"
+           "                          time for a whole HTTP request (default 30)\n"
+           "  --transfer-deadline SECONDS\n"
+           "                          time for a whole file transfer, plus 1 s per 64 KiB\n"
+           "                          of its size (default 60)\n"
+           "  --per-address N         connections one address may hold per port (default 8)\n"
+           "  --no-fsync              answer before uploads and records are flushed to the disk\n"
+           "                          (faster; a power failure may lose the last ones)\n";
 }
 
 bool AddTemplate(RecordServerOptions& o, const std::string& spec) {
@@ -73,8 +82,11 @@ bool AddKinds(RecordServerOptions& o, const std::string& path) {
         if (!k["type"].isString() || !k["kind"].isString() || !k["heading"].isArray())
             return false;
         std::string text;
-        for (Json::ArrayIndex i = 0; i < k["heading"].size(); ++i)
-            text += (i ? "\n" : "") + k["heading"][i].asString();
+        for (Json::ArrayIndex i = 0; i < k["heading"].size(); ++i) {
+            if (i > 0)
+                text += '\n';
+            text += k["heading"][i].asString();
+        }
         o.headingTemplates[{k["type"].asString(), k["kind"].asString()}] = text;
     }
     return true;
@@ -99,6 +111,10 @@ int main(int argc, char** argv) {
         if (arg == "--help" || arg == "-h") {
             Usage();
             return 0;
+        }
+        if (arg == "--no-fsync") {
+            o.durableWrites = false;
+            continue;
         }
         if (i + 1 >= argc) {
             std::cerr << "record-server: " << arg << " needs a value\n";
@@ -129,6 +145,12 @@ int main(int argc, char** argv) {
             ok = AddKinds(o, value);
         else if (arg == "--token-window")
             ok = ToInt(value, o.tokenWindowSeconds) && o.tokenWindowSeconds > 0;
+        else if (arg == "--request-deadline")
+            ok = ToInt(value, o.requestDeadlineSeconds) && o.requestDeadlineSeconds > 0;
+        else if (arg == "--transfer-deadline")
+            ok = ToInt(value, o.transferDeadlineSeconds) && o.transferDeadlineSeconds > 0;
+        else if (arg == "--per-address")
+            ok = ToInt(value, n) && n > 0 && (o.maxConnectionsPerAddress = std::size_t(n), true);
         else if (arg == "--max-file-mb")
             ok = ToInt(value, n) && n > 0 && (o.maxFileBytes = std::size_t(n) << 20, true);
         else {
