@@ -57,6 +57,10 @@ QFont PagePainter::font(const QPainter& p, const QString& family, double points,
     f.setPointSizeF(std::max(0.5, px * 72.0 / dpi));
     f.setBold(bold);
     f.setKerning(false);
+    // Every glyph straight from the font's character map: shaping would pick
+    // glyph variants (the CJK faces' "locl" digits after a Latin letter) that
+    // no character maps to, and a PDF's text layer then loses them.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 

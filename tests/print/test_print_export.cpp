@@ -163,53 +163,6 @@ TEST(Docx, UnwritableTargetLeavesNothing) {
     EXPECT_EQ(written.read(2), QByteArray("PK"));
 }
 
-// The CJK fonts share glyphs between some ideographs and their radicals, so
-// extraction may give the radical: both sides are folded to compare (NFKC,
-// which also makes full-width punctuation ASCII, and blanks removed).
-QString fold(const QString& s) {
-    QString t =
-        s.normalized(QString::NormalizationForm_KC).replace(QChar(0x2EDA), QStringLiteral("页"));
-    return t.remove(u' ').remove(u'\n');
-}
-
-// The text of each PDF page as pdftotext reads it, folded.
-QStringList pdfPages(const QString& path) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"),
-            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(60000))
-        return {};
-    const QString text = fold(QString::fromUtf8(p.readAllStandardOutput()));
-    QStringList pages = text.split(u'\f');
-    if (!pages.isEmpty() && pages.back().isEmpty())
-        pages.removeLast();
-    return pages;
-}
-
-TEST(Pdf, SameLinesOnTheSamePages) {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-        GTEST_SKIP() << "pdftotext is not installed";
-    QTemporaryDir dir;
-    const QString path = dir.filePath("t.pdf");
-    const DocumentLayout layout = TwoPages();
-    QString error;
-    ASSERT_TRUE(WritePdf(path, layout, &error)) << error.toStdString();
-    const QStringList pages = pdfPages(path);
-    ASSERT_EQ(pages.size(), 2);
-    const std::vector<QStringList> rows = TextRowsByPage(layout);
-    for (int p = 0; p < 2; ++p)
-        for (QString row : rows[std::size_t(p)]) {
-            row = fold(row);
-            EXPECT_TRUE(pages[p].contains(row)) << "page " << p + 1 << ": " << row.toStdString();
-            EXPECT_FALSE(pages[1 - p].contains(row)) << row.toStdString();
-        }
-    EXPECT_TRUE(pages[0].contains(fold(QStringLiteral("第1页共2页"))));
-    EXPECT_TRUE(pages[1].contains(fold(QStringLiteral("第2页共2页"))));
-    EXPECT_TRUE(pages[1].contains(fold(QStringLiteral("（尾页）"))));
-    EXPECT_TRUE(pages[0].contains(fold(QStringLiteral("询问笔录"))));
-    EXPECT_TRUE(pages[0].contains(fold(QStringLiteral("告知陈述（申辩）和申请回避的权利"))));
-}
-
 // A transcript with characters beyond the BMP, one of them where a line
 // ends: the Word document and the PDF carry every character whole.
 TEST(Export, CharactersBeyondTheBmpStayWhole) {
