@@ -2,10 +2,13 @@
 
 #include "print/PrintLines.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QSaveFile>
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -20,12 +23,15 @@ int twips(double mm) {
 }
 
 // The document keeps the top margin 10 mm smaller than the printed page and
-// fills that band with the page mark (or an empty spacer on the first page),
-// so the mark of a continuation page lies where the printed page has it.
+// gives that band to the page mark (empty on the first page), so the mark of
+// a continuation page lies where the printed page has it.
 constexpr double kMarkBand = 10;
 constexpr double kDocTop = pg::kTop - kMarkBand;
 constexpr double kDocBottom = 15; // the page-number row must fit in the body
 constexpr double kLeft = 26, kRight = 22;
+// Share of its box a line may fill before it is squeezed: word processors
+// measure a little differently, and a line that wraps would add a row.
+constexpr double kFill = 0.97;
 
 QString esc(const QString& s) {
     return s.toHtmlEscaped();
@@ -36,18 +42,45 @@ struct RunStyle {
     int points = 12;
     bool bold = false;
     bool underline = false;
+    int scale = 100; // horizontal character scale, percent
 };
 
+// The width of `text` as the pages draw it, in millimetres.
+double naturalWidth(const QString& text, const RunStyle& st) {
+    if (text.isEmpty())
+        return 0;
+    // Measured at ten times the size, so that rounding to pixels is negligible.
+    QFont font(st.family);
+    font.setPointSizeF(st.points * 10.0);
+    font.setBold(st.bold);
+    font.setKerning(false);
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    const QFontMetricsF m(font);
+    return m.horizontalAdvance(text) / 10.0 * 25.4 / m.fontDpi();
+}
+
+// The character scale that fits `width` into `box` millimetres.
+int scaleToFit(double width, double box) {
+    if (width <= box * kFill || width <= 0)
+        return 100;
+    return std::max(1, int(std::floor(100.0 * box * kFill / width)));
+}
+
+// Run properties in the order the WordprocessingML schema gives them.
 QString run(const QString& text, const RunStyle& st) {
     QString x = QStringLiteral("<w:r><w:rPr><w:rFonts w:ascii=\"%1\" w:hAnsi=\"%1\" "
                                "w:eastAsia=\"%1\" w:cs=\"%1\"/>")
                     .arg(esc(st.family));
     if (st.bold)
-        x += QStringLiteral("<w:b/>");
+        x += QStringLiteral("<w:b/><w:bCs/>");
+    if (st.scale != 100)
+        x += QStringLiteral("<w:w w:val=\"%1\"/>").arg(st.scale);
+    x += QStringLiteral("<w:sz w:val=\"%1\"/><w:szCs w:val=\"%1\"/>").arg(st.points * 2);
     if (st.underline)
         x += QStringLiteral("<w:u w:val=\"single\"/>");
-    x += QStringLiteral("<w:sz w:val=\"%1\"/><w:szCs w:val=\"%1\"/></w:rPr>").arg(st.points * 2);
-    // Tabs inside the text become tab elements (heading-form positions).
+    x += QStringLiteral("</w:rPr>");
+    // Tabs inside the text become tab elements (positions in a row).
     const QStringList parts = text.split(u'\t');
     for (qsizetype i = 0; i < parts.size(); ++i) {
         if (i)
@@ -58,144 +91,182 @@ QString run(const QString& text, const RunStyle& st) {
     return x + QStringLiteral("</w:r>");
 }
 
-struct ParaStyle {
-    double heightMm = 9;
-    QString align = QStringLiteral("left");
-    bool pageBreak = false;
-    int ruleSize = 0; // eighths of a point; 0 no ruled line
-    QString tabs;     // <w:tab .../> elements
-};
-
-QString para(const QString& runs, const ParaStyle& st) {
-    QString x = QStringLiteral("<w:p><w:pPr>");
-    if (st.pageBreak)
-        x += QStringLiteral("<w:pageBreakBefore/>");
-    x += QStringLiteral("<w:widowControl w:val=\"0\"/>");
-    if (st.ruleSize)
-        x += QStringLiteral("<w:pBdr><w:bottom w:val=\"single\" w:sz=\"%1\" w:space=\"0\" "
-                            "w:color=\"000000\"/><w:between w:val=\"single\" w:sz=\"%1\" "
-                            "w:space=\"0\" w:color=\"000000\"/></w:pBdr>")
-                 .arg(st.ruleSize);
-    if (!st.tabs.isEmpty())
-        x += QStringLiteral("<w:tabs>") + st.tabs + QStringLiteral("</w:tabs>");
-    x += QStringLiteral("<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"%1\" "
-                        "w:lineRule=\"exact\"/><w:ind w:left=\"0\" w:right=\"0\"/>"
-                        "<w:jc w:val=\"%2\"/></w:pPr>")
-             .arg(twips(st.heightMm))
-             .arg(st.align);
+// A paragraph of one table row: no spacing, no automatic blanks between
+// Chinese and Latin text (the pages have none), no wrapping at the right.
+QString para(const QString& runs, const QString& align = QStringLiteral("left"),
+             const QString& tabs = QString()) {
+    QString x = QStringLiteral("<w:p><w:pPr><w:widowControl w:val=\"0\"/>");
+    if (!tabs.isEmpty())
+        x += QStringLiteral("<w:tabs>") + tabs + QStringLiteral("</w:tabs>");
+    x += QStringLiteral("<w:autoSpaceDE w:val=\"0\"/><w:autoSpaceDN w:val=\"0\"/>"
+                        "<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"240\" "
+                        "w:lineRule=\"auto\"/><w:ind w:left=\"0\" w:right=\"0\"/>"
+                        "<w:jc w:val=\"%1\"/></w:pPr>")
+             .arg(align);
     return x + runs + QStringLiteral("</w:p>");
+}
+
+QString tab(const char* kind, double mm) {
+    return QStringLiteral("<w:tab w:val=\"%1\" w:pos=\"%2\"/>")
+        .arg(QLatin1String(kind))
+        .arg(twips(mm));
+}
+
+// One row of a page: a table row of exactly its printed height, which
+// neither grows nor splits, with the ruled line as the cell's bottom border.
+QString row(const QString& paragraph, double heightMm, int ruleSize = 0) {
+    QString x = QStringLiteral("<w:tr><w:trPr><w:cantSplit/><w:trHeight w:val=\"%1\" "
+                               "w:hRule=\"exact\"/></w:trPr><w:tc><w:tcPr><w:tcW w:w=\"%2\" "
+                               "w:type=\"dxa\"/>")
+                    .arg(twips(heightMm))
+                    .arg(twips(pg::kTextWidth));
+    if (ruleSize)
+        x += QStringLiteral("<w:tcBorders><w:bottom w:val=\"single\" w:sz=\"%1\" w:space=\"0\" "
+                            "w:color=\"000000\"/></w:tcBorders>")
+                 .arg(ruleSize);
+    x += QStringLiteral("<w:noWrap/><w:vAlign w:val=\"center\"/></w:tcPr>");
+    return x + paragraph + QStringLiteral("</w:tc></w:tr>");
 }
 
 double rowMm(const PageLayout& page) {
     return (pg::kHeight - pg::kTop - pg::kBottom) / page.rowCount;
 }
 
+// A line centred or aligned in the full width, squeezed when too wide.
+QString wideRow(const QString& text, RunStyle st, double height, const QString& align) {
+    st.scale = scaleToFit(naturalWidth(text, st), pg::kTextWidth);
+    return row(para(text.isEmpty() ? QString() : run(text, st), align), height);
+}
+
 // A heading row: labels at their positions, values centred on underlined
 // stretches that end where the next label begins.
-QString headingPara(const HeadingRow& row, double height) {
+QString headingRow(const HeadingRow& hr, double height) {
     QString tabs, runs;
     double at = 0; // where the text stands, as far as known
-    for (const HeadingItem& item : row.items) {
+    for (const HeadingItem& item : hr.items) {
+        RunStyle st;
         if (!item.value) {
             if (item.x0 > at + 0.1) {
-                tabs += QStringLiteral("<w:tab w:val=\"left\" w:pos=\"%1\"/>").arg(twips(item.x0));
+                tabs += tab("left", item.x0);
                 runs += run(QStringLiteral("\t"), {});
             }
-            runs += run(item.text, {});
+            st.scale = scaleToFit(naturalWidth(item.text, st), item.x1 - item.x0 + 1);
+            runs += run(item.text, st);
             at = item.x1;
             continue;
         }
-        const double mid = (item.x0 + item.x1) / 2;
-        tabs += QStringLiteral("<w:tab w:val=\"center\" w:pos=\"%1\"/>").arg(twips(mid));
-        tabs += QStringLiteral("<w:tab w:val=\"left\" w:pos=\"%1\"/>").arg(twips(item.x1));
-        RunStyle st;
+        tabs += tab("center", (item.x0 + item.x1) / 2);
+        tabs += tab("left", item.x1);
         st.underline = true;
         st.points = item.points;
+        st.scale = scaleToFit(naturalWidth(item.text, st), item.x1 - item.x0 - 1);
         runs += run(QStringLiteral("\t") + item.text + QStringLiteral("\t"), st);
         at = item.x1;
     }
-    ParaStyle ps;
-    ps.heightMm = height;
-    ps.tabs = tabs;
-    return para(runs, ps);
+    return row(para(runs, QStringLiteral("left"), tabs), height);
 }
 
-// A footer row: its text with the signature and date gaps underlined.
-QString footerPara(const FooterRow& row, double height) {
-    QString runs;
-    int col = 0;
-    QString chunk;
-    bool chunkUnderlined = false;
-    auto flush = [&] {
-        if (chunk.isEmpty())
-            return;
-        RunStyle st;
-        st.underline = chunkUnderlined;
-        runs += run(chunk, st);
-        chunk.clear();
+// A footer row: its runs of text on the grid of half-width columns, and the
+// signature and date gaps as underlined stretches, as the pages draw them.
+QString footerRow(const FooterRow& fr, double height) {
+    constexpr double kColumn = 12.0 * 25.4 / 72.0 / 2.0; // mm
+    struct Piece {
+        int from, to;
+        QString text; // empty: an underline
     };
-    for (QChar c : row.text) {
-        bool under = false;
-        for (auto [from, to] : row.underlines)
-            under = under || (col >= from && col < to);
-        if (under != chunkUnderlined) {
-            flush();
-            chunkUnderlined = under;
+    std::vector<Piece> pieces;
+    int col = 0;
+    for (qsizetype i = 0; i < fr.text.size();) {
+        if (fr.text[i] == u' ') {
+            ++col;
+            ++i;
+            continue;
         }
-        chunk += c;
-        col += c.unicode() < 0x80 ? 1 : 2;
+        qsizetype j = i;
+        int cols = 0;
+        while (j < fr.text.size() && fr.text[j] != u' ')
+            cols += fr.text[j++].unicode() < 0x80 ? 1 : 2;
+        pieces.push_back({col, col + cols, fr.text.mid(i, j - i)});
+        col += cols;
+        i = j;
     }
-    flush();
-    ParaStyle ps;
-    ps.heightMm = height;
-    return para(runs, ps);
+    for (auto [from, to] : fr.underlines)
+        pieces.push_back({from, to, {}});
+    std::stable_sort(pieces.begin(), pieces.end(),
+                     [](const Piece& a, const Piece& b) { return a.from < b.from; });
+    QString tabs, runs;
+    int at = 0; // the column the text has reached
+    for (const Piece& piece : pieces) {
+        // A tab to the stop the text already stands on would jump to the next.
+        if (piece.from > at) {
+            tabs += tab("left", piece.from * kColumn);
+            runs += run(QStringLiteral("\t"), {});
+        }
+        if (piece.text.isEmpty()) {
+            tabs += tab("left", piece.to * kColumn);
+            runs += run(QStringLiteral("\t"), {QStringLiteral("宋体"), 12, false, true});
+        } else {
+            runs += run(piece.text, {});
+        }
+        at = piece.to;
+    }
+    return row(para(runs, QStringLiteral("left"), tabs), height);
 }
 
-QString bodyPara(const BodyRow& row, double height, bool blankForm) {
+QString bodyRow(const BodyRow& br, double height, bool blankForm) {
+    const RunStyle regular;
+    RunStyle bold;
+    bold.bold = true;
+    const double width = naturalWidth(br.text.before, regular) + naturalWidth(br.text.bold, bold) +
+                         naturalWidth(br.text.after, regular);
+    const int scale = scaleToFit(width, pg::kTextWidth);
     QString runs;
-    if (!row.text.before.isEmpty())
-        runs += run(row.text.before, {});
-    if (!row.text.bold.isEmpty()) {
-        RunStyle bold;
-        bold.bold = true;
-        runs += run(row.text.bold, bold);
+    for (const auto& [text, style] :
+         {std::pair{br.text.before, regular}, std::pair{br.text.bold, bold},
+          std::pair{br.text.after, regular}}) {
+        if (text.isEmpty())
+            continue;
+        RunStyle st = style;
+        st.scale = scale;
+        runs += run(text, st);
     }
-    if (!row.text.after.isEmpty())
-        runs += run(row.text.after, {});
-    ParaStyle ps;
-    ps.heightMm = height;
-    ps.ruleSize = blankForm ? 4 : 12;
-    return para(runs, ps);
+    return row(para(runs), height, blankForm ? 4 : 12);
 }
 
-QString pageXml(const DocumentLayout& layout, const PageLayout& page, int count) {
+// The table of one page: every row of the printed page at its height, so
+// the page holds exactly what the preview shows.
+QString pageTable(const DocumentLayout& layout, const PageLayout& page, int count) {
     const double h = rowMm(page);
-    QString x;
-    ParaStyle band;
-    band.heightMm = kMarkBand;
-    band.pageBreak = page.number > 1;
-    band.align = QStringLiteral("right");
-    const QString mark = DocxMark(page);
-    x += para(mark.isEmpty() ? QString() : run(mark, {}), band);
+    QString x =
+        QStringLiteral("<w:tbl><w:tblPr><w:tblW w:w=\"%1\" w:type=\"dxa\"/><w:tblLayout "
+                       "w:type=\"fixed\"/><w:tblCellMar><w:top w:w=\"0\" w:type=\"dxa\"/><w:left "
+                       "w:w=\"0\" w:type=\"dxa\"/><w:bottom w:w=\"0\" w:type=\"dxa\"/><w:right "
+                       "w:w=\"0\" w:type=\"dxa\"/></w:tblCellMar><w:tblLook w:val=\"0000\"/>"
+                       "</w:tblPr><w:tblGrid><w:gridCol w:w=\"%1\"/></w:tblGrid>")
+            .arg(twips(pg::kTextWidth));
+    x += wideRow(DocxMark(page), {}, kMarkBand, QStringLiteral("center"));
     if (page.number == 1) {
-        ParaStyle title;
-        title.heightMm = 1.5 * h;
-        title.align = QStringLiteral("center");
-        x +=
-            para(run(layout.unitName, {QStringLiteral("方正小标宋简体"), 22, false, false}), title);
-        x += para(run(layout.typeTitle, {QStringLiteral("黑体"), 18, false, false}), title);
-        for (const HeadingRow& row : layout.heading)
-            x += headingPara(row, h);
+        x += wideRow(layout.unitName, {QStringLiteral("方正小标宋简体"), 22}, 1.5 * h,
+                     QStringLiteral("center"));
+        x += wideRow(layout.typeTitle, {QStringLiteral("黑体"), 18}, 1.5 * h,
+                     QStringLiteral("center"));
+        for (const HeadingRow& hr : layout.heading)
+            x += headingRow(hr, h);
     }
-    for (const BodyRow& row : page.body)
-        x += bodyPara(row, h, layout.blankForm);
-    for (const FooterRow& row : page.footer)
-        x += footerPara(row, h);
-    ParaStyle number;
-    number.heightMm = h;
-    number.align = QStringLiteral("center");
-    x += para(run(DocxPageNumber(page.number, count), {}), number);
-    return x;
+    for (const BodyRow& br : page.body)
+        x += bodyRow(br, h, layout.blankForm);
+    for (const FooterRow& fr : page.footer)
+        x += footerRow(fr, h);
+    x += wideRow(DocxPageNumber(page.number, count), {}, h, QStringLiteral("center"));
+    return x + QStringLiteral("</w:tbl>");
+}
+
+// A paragraph of almost no height: the page break before a page's table, and
+// the paragraph a document must end with.
+QString thinPara(bool pageBreak) {
+    return QStringLiteral("<w:p><w:pPr>%1<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"20\" "
+                          "w:lineRule=\"exact\"/></w:pPr></w:p>")
+        .arg(pageBreak ? QStringLiteral("<w:pageBreakBefore/>") : QString());
 }
 
 class ZipSource {
@@ -266,8 +337,12 @@ QByteArray DocxDocumentXml(const DocumentLayout& layout) {
         "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
         "<w:body>");
     const int count = int(layout.pages.size());
-    for (const PageLayout& page : layout.pages)
-        x += pageXml(layout, page, count);
+    for (const PageLayout& page : layout.pages) {
+        if (page.number > 1)
+            x += thinPara(true);
+        x += pageTable(layout, page, count);
+    }
+    x += thinPara(false);
     x += QStringLiteral("<w:sectPr><w:pgSz w:w=\"%1\" w:h=\"%2\"/><w:pgMar w:top=\"%3\" "
                         "w:right=\"%4\" w:bottom=\"%5\" w:left=\"%6\" w:header=\"0\" "
                         "w:footer=\"0\" w:gutter=\"0\"/></w:sectPr></w:body></w:document>")

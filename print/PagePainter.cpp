@@ -140,6 +140,13 @@ void PagePainter::drawFirstPageTop(QPainter& p, const Frame& fr) const {
 }
 
 void PagePainter::drawBody(QPainter& p, const Frame& fr, const PageLayout& page) const {
+    // The mark above the first row comes first, so a reader of the PDF's
+    // text meets it where it stands, before the page's lines.
+    if (!page.mark.isEmpty()) {
+        p.setPen(Qt::black);
+        drawFitted(p, fr.row(-1), Qt::AlignHCenter | Qt::AlignVCenter, page.mark,
+                   font(p, kSong, 12));
+    }
     const QPen& rule = m_layout.blankForm ? m_thin : m_thick;
     for (const BodyRow& row : page.body) {
         const QRectF r = fr.row(row.row);
@@ -149,11 +156,6 @@ void PagePainter::drawBody(QPainter& p, const Frame& fr, const PageLayout& page)
         }
         p.setPen(rule);
         p.drawLine(QPointF(r.left(), r.bottom()), QPointF(r.right(), r.bottom()));
-    }
-    if (!page.mark.isEmpty()) {
-        p.setPen(Qt::black);
-        drawFitted(p, fr.row(-1), Qt::AlignHCenter | Qt::AlignVCenter, page.mark,
-                   font(p, kSong, 12));
     }
 }
 

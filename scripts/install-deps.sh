@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, running and testing Jyx needs.
 # Non-interactive and idempotent: packages already present are left alone.
+# With --tests it also installs what only the tests use.
 set -euo pipefail
 
 packages=(
   # tool chain
   build-essential cmake ninja-build pkg-config git ccache
-  # Qt 6 widgets, multimedia (read-aloud playback) and the tools CMake's AUTOUIC uses
-  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev
+  # Qt 6 widgets, multimedia (read-aloud playback) and the tools CMake's AUTOUIC uses;
+  # Qt's own Chinese texts (buttons and labels of its standard dialogs)
+  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev qt6-translations-l10n
   # storage, network, formats
   libsqlcipher-dev sqlcipher sqlite3 libssl-dev libcurl4-openssl-dev libjsoncpp-dev
   libzip-dev libqrencode-dev libcpp-httplib-dev
@@ -25,7 +27,18 @@ packages=(
   clang libclang-rt-dev
   # the Chinese faces the dialogs and printouts name (mapped by resources/fonts/fonts.conf)
   fontconfig fonts-noto-cjk fonts-arphic-ukai fonts-arphic-uming
+  # the build derives the PDF faces from the Noto collections (tools/make-fonts)
+  python3-fonttools
 )
+
+# Only for the tests: LibreOffice Writer without its GUI converts the Word
+# export to PDF to compare its pages with the program's own PDF.
+test_packages=(
+  libreoffice-writer-nogui
+)
+if [ "${1:-}" = "--tests" ]; then
+  packages+=("${test_packages[@]}")
+fi
 
 missing=()
 for p in "${packages[@]}"; do

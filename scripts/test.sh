@@ -3,6 +3,7 @@
 # harness (built with clang in build-fuzz when clang++ is installed).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh" --tests
 "$root/scripts/setup.sh"
 (cd "${JYX_BUILD_DIR:-$root/build}" && ctest --output-on-failure --parallel "$(nproc)")
 # The Debian packages: contents, lintian, and install, upgrade, remove and

@@ -22,8 +22,8 @@ QString singleBlanks(const QString& s) {
 }
 
 // The lines of each page in the order the painter draws them: title, type
-// name and heading form on the first page, then the body rows that hold
-// text, the page mark, the footer rows and the page number.
+// name and heading form on the first page, then the page mark, the body
+// rows that hold text, the footer rows and the page number.
 QStringList expectedPages(const DocumentLayout& layout) {
     QStringList pages;
     for (const PageLayout& page : layout.pages) {
@@ -37,11 +37,11 @@ QStringList expectedPages(const DocumentLayout& layout) {
                 lines << items.join(u' ');
             }
         }
+        if (!page.mark.isEmpty())
+            lines << page.mark;
         for (const BodyRow& row : page.body)
             if (!row.text.isEmpty())
                 lines << row.text.plain();
-        if (!page.mark.isEmpty())
-            lines << page.mark;
         for (const FooterRow& row : page.footer)
             lines << singleBlanks(row.text);
         lines << page.pageNumber.trimmed();
@@ -64,10 +64,10 @@ protected:
 // 月 页 ...), the city and the officers' words the issue could not find, a
 // certificate number after a Latin letter and full-width punctuation.
 TEST_F(PdfText, ExportedTranscriptReadsBackExactly) {
-    PrintDocument doc = SampleDocument(
-        QStringLiteral("问：青岚市的询问人是谁？女士月份页码，人民。\r\n"
-                       "答：询问人王强，执法证号A1001；记录人赵敏（女）。\r\n") +
-        QuestionsAndAnswers(12));
+    PrintDocument doc =
+        SampleDocument(QStringLiteral("问：青岚市的询问人是谁？女士月份页码，人民。\r\n"
+                                      "答：询问人王强，执法证号A1001；记录人赵敏（女）。\r\n") +
+                       QuestionsAndAnswers(12));
     doc.particulars.officer1Cert = QStringLiteral("A1001");
     const DocumentLayout layout = LayOutDocument(doc);
     ASSERT_EQ(layout.pages.size(), 2u);
@@ -111,7 +111,7 @@ TEST_F(PdfText, EveryFaceKeepsTheCharactersOfGb2312) {
         const char* family;
         bool bold;
     };
-    const Face faces[] = {{"宋体", false}, {"宋体", true},   {"黑体", false},
+    const Face faces[] = {{"宋体", false}, {"宋体", true},  {"黑体", false},
                           {"仿宋", false}, {"楷体", false}, {"方正小标宋简体", false}};
     for (const Face& face : faces) {
         SCOPED_TRACE(std::string(face.family) + (face.bold ? " bold" : ""));

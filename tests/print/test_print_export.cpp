@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -143,6 +144,41 @@ TEST(Docx, OnePageHasNoMark) {
         QString::fromUtf8(DocxDocumentXml(LayOutDocument(SampleDocument(QuestionsAndAnswers(2)))));
     EXPECT_FALSE(xml.contains(QStringLiteral("页)")));
     EXPECT_FALSE(xml.contains(QStringLiteral("pageBreakBefore")));
+}
+
+// Strict readers reject properties out of the schema's order: every run's
+// and paragraph's properties follow the order of CT_RPr and CT_PPr.
+TEST(Docx, PropertiesInSchemaOrder) {
+    PrintDocument doc = SampleDocument(
+        QStringLiteral("问：被询问人：身份证号码1101011990010112345678901234567890？\r\n") +
+        QuestionsAndAnswers(20));
+    const QString xml = QString::fromUtf8(DocxDocumentXml(LayOutDocument(doc)));
+    const QStringList runOrder{"rFonts", "b", "bCs", "w", "sz", "szCs", "u"};
+    const QStringList paraOrder{"pageBreakBefore", "widowControl", "tabs", "autoSpaceDE",
+                                "autoSpaceDN",     "spacing",      "ind",  "jc"};
+    auto checkOrder = [&](const QString& element, const QStringList& order) {
+        const QRegularExpression block(QStringLiteral("<w:%1>(.*?)</w:%1>").arg(element));
+        const QRegularExpression child(QStringLiteral("<w:(\\w+)[ />]"));
+        int blocks = 0;
+        for (const auto& m : block.globalMatch(xml)) {
+            ++blocks;
+            // Only the direct children: the tab stops inside w:tabs are skipped.
+            QString inner = m.captured(1);
+            inner.remove(QRegularExpression(QStringLiteral("<w:tabs>.*?</w:tabs>")));
+            qsizetype last = -1;
+            for (const auto& c : child.globalMatch(inner)) {
+                const qsizetype at = order.indexOf(c.captured(1));
+                ASSERT_GE(at, 0) << c.captured(1).toStdString();
+                EXPECT_GT(at, last) << element.toStdString() << ": " << inner.toStdString();
+                last = at;
+            }
+        }
+        EXPECT_GT(blocks, 0);
+    };
+    checkOrder(QStringLiteral("rPr"), runOrder);
+    checkOrder(QStringLiteral("pPr"), paraOrder);
+    // A line too wide for the page is squeezed, never wrapped.
+    EXPECT_TRUE(xml.contains(QStringLiteral("<w:w w:val=")));
 }
 
 TEST(Docx, UnwritableTargetLeavesNothing) {
