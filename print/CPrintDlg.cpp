@@ -26,6 +26,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -241,31 +242,77 @@ void CPrintDlg::openFormat() {
     relayout();
 }
 
+PrintSystem& CPrintDlg::printSystem() {
+    if (m_printSystem)
+        return *m_printSystem;
+    if (!m_cups)
+        m_cups = MakeCupsPrintSystem();
+    return *m_cups;
+}
+
+void CPrintDlg::printFailed(const QString& reason) {
+    QString text = QString::fromUtf8(print_text::kPrinterFailed);
+    if (!reason.isEmpty())
+        text += u'\n' + reason;
+    Messages().show(this, text, Prompt::Icon::Warning);
+}
+
+// "Print to file" chosen in the system's print dialog: the pages go to that
+// file, and the user is told where.
+void CPrintDlg::printToFile(const QString& fileName, int first, int last) {
+    QString error;
+    if (WritePdfPages(fileName, m_view->layoutModel(), first, last, &error))
+        Messages().show(this, QString::fromUtf8(print_text::kPrintedToFile) + fileName);
+    else
+        Messages().show(this,
+                        QString::fromUtf8(print_text::kExportFailed) + fileName + u'\n' + error,
+                        Prompt::Icon::Warning);
+}
+
 void CPrintDlg::printPages() {
     const PrintParticulars& p = m_doc.particulars;
     StoreSignatureImages(m_db, p.recordId, programDir(), p.idNumber);
+    // Without a printer the system's dialog would only offer a file.
+    PrintSystem& system = printSystem();
+    if (!system.hasPrinters()) {
+        printFailed(QStringLiteral("没有可用的打印机。"));
+        return;
+    }
+    const QString jobName = PrintJobName(p, m_doc.blankForm);
     QPrinter printer(QPrinter::HighResolution);
     printer.setFullPage(true);
     printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setDocName(QStringLiteral("笔录打印"));
+    printer.setDocName(jobName);
     if (!m_choosePrinter(printer, pageCount()))
         return;
     int first = 0, last = -1;
     if (printer.printRange() == QPrinter::CurrentPage)
         first = last = m_nav.current() - 1;
-    // The whole paper is the page: margins come from the page model.
-    printer.setFullPage(true);
-    switch (PaintPages(printer, m_view->layoutModel(), first, last)) {
-    case PaintResult::NotStarted:
-        Messages().show(this, QString::fromUtf8(print_text::kPrinterFailed), Prompt::Icon::Warning);
-        break;
-    case PaintResult::Broken:
-        Messages().show(this, QString::fromUtf8(print_text::kPrintBroken), Prompt::Icon::Warning);
-        break;
-    case PaintResult::Done:
-        Messages().show(this, QString::fromUtf8(print_text::kPrintSubmitted));
-        break;
+    if (!printer.outputFileName().isEmpty()) {
+        printToFile(printer.outputFileName(), first, last);
+        return;
     }
+    const QString name = printer.printerName();
+    if (const QString why = system.refusal(name); !why.isEmpty()) {
+        printFailed(why);
+        return;
+    }
+    // The pages go to the printer as the PDF the export writes.
+    QTemporaryDir spool;
+    const QString pdf = spool.filePath(QStringLiteral("job.pdf"));
+    QString error;
+    if (!spool.isValid() || !WritePdfPages(pdf, m_view->layoutModel(), first, last, &error)) {
+        Messages().show(this, QString::fromUtf8(print_text::kPrintBroken), Prompt::Icon::Warning);
+        return;
+    }
+    PrintJobOptions options;
+    options.copies = std::max(1, printer.copyCount());
+    options.collate = printer.collateCopies();
+    options.duplex = printer.duplex() != QPrinter::DuplexNone;
+    if (system.submit(name, pdf, jobName, options, &error) > 0)
+        Messages().show(this, QString::fromUtf8(print_text::kPrintSubmitted));
+    else
+        printFailed(error);
 }
 
 bool CPrintDlg::exportTo(const QString& fileName) {
@@ -293,7 +340,10 @@ void CPrintDlg::exportDocument() {
     const QString fileName = NormalisedExportName(chosen);
     if (!exportTo(fileName))
         return;
-    if (Messages().yesNo(this, QString::fromUtf8(print_text::kExportQuestion)))
+    const char* question = ExportKindOf(fileName) == ExportKind::Pdf
+                               ? print_text::kPdfExportQuestion
+                               : print_text::kExportQuestion;
+    if (Messages().yesNo(this, QString::fromUtf8(question)))
         m_openFolder(QFileInfo(fileName).absolutePath());
 }
 

@@ -6,9 +6,11 @@
 #include "print/CPrintFormat.h"
 #include "print/PageModel.h"
 #include "print/PrintJob.h"
+#include "print/PrintSystem.h"
 #include "ui/FramedDialog.h"
 
 #include <functional>
+#include <memory>
 
 class CEndTextDlg;
 class CPrintView;
@@ -48,6 +50,8 @@ public:
     void setFolderOpener(std::function<void(const QString&)> open) {
         m_openFolder = std::move(open);
     }
+    // The print system jobs go to (not owned); CUPS unless set.
+    void setPrintSystem(PrintSystem* system) { m_printSystem = system; }
 
 public slots:
     void printPages();
@@ -72,6 +76,9 @@ private:
     void readPadKind();
     void prepareFiles();
     bool exportTo(const QString& fileName);
+    PrintSystem& printSystem();
+    void printFailed(const QString& reason);
+    void printToFile(const QString& fileName, int first, int last);
 
     Database& m_db;
     PrintDlgInput m_input;
@@ -86,5 +93,7 @@ private:
     PrinterChooser m_choosePrinter;
     std::function<void(CPrintFormat&)> m_runFormat;
     std::function<void(const QString&)> m_openFolder;
+    PrintSystem* m_printSystem = nullptr;
+    std::unique_ptr<PrintSystem> m_cups;
     bool m_closed = false;
 };

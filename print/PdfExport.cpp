@@ -29,6 +29,11 @@ PaintResult PaintPages(QPagedPaintDevice& device, const DocumentLayout& layout, 
 }
 
 bool WritePdf(const QString& path, const DocumentLayout& layout, QString* error) {
+    return WritePdfPages(path, layout, 0, -1, error);
+}
+
+bool WritePdfPages(const QString& path, const DocumentLayout& layout, int firstPage, int lastPage,
+                   QString* error) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
@@ -43,7 +48,7 @@ bool WritePdf(const QString& path, const DocumentLayout& layout, QString* error)
             QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
         writer.setTitle(layout.typeTitle);
         writer.setCreator(QStringLiteral("Jyx"));
-        painted = PaintPages(writer, layout) == PaintResult::Done;
+        painted = PaintPages(writer, layout, firstPage, lastPage) == PaintResult::Done;
     }
     if (!painted) {
         file.cancelWriting();

@@ -19,3 +19,6 @@ PaintResult PaintPages(QPagedPaintDevice& device, const DocumentLayout& layout, 
 // Writes the PDF through a temporary file; `error` receives the reason of a
 // failure and nothing is left at `path` then.
 bool WritePdf(const QString& path, const DocumentLayout& layout, QString* error = nullptr);
+// The same for pages first..last (0-based, -1 the last page).
+bool WritePdfPages(const QString& path, const DocumentLayout& layout, int firstPage, int lastPage,
+                   QString* error = nullptr);

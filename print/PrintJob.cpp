@@ -85,6 +85,16 @@ double ZoomFactor(int index) {
     return index >= 0 && index < 6 ? factors[index] : 1.0;
 }
 
+QString PrintJobName(const PrintParticulars& p, bool blankForm) {
+    if (blankForm)
+        return QStringLiteral("空白笔录打印");
+    QStringList parts{QStringLiteral("笔录打印")};
+    for (const QString& part : {p.name, p.recordId})
+        if (!part.trimmed().isEmpty())
+            parts << part.trimmed();
+    return parts.join(u' ');
+}
+
 QString ExportBaseName(const PrintParticulars& p, const QDateTime& now) {
     QStringList parts;
     for (const QString& part : {p.name, p.typeName})

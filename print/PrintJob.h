@@ -18,6 +18,8 @@ inline constexpr const char* kPrinterFailed = "连接到打印机失败！";
 inline constexpr const char* kPrintSubmitted = "已提交打印，请耐心等待！";
 inline constexpr const char* kPrintBroken = "打印失败，打印机未能完成打印任务！";
 inline constexpr const char* kExportQuestion = "word文档已导出，是否打开导出文档目录？";
+inline constexpr const char* kPdfExportQuestion = "PDF文档已导出，是否打开导出文档目录？";
+inline constexpr const char* kPrintedToFile = "已打印到文件：";
 inline constexpr const char* kExportFailed = "文档导出失败，无法写入文件：";
 inline constexpr const char* kChooseKind = "请选择笔录类型!";
 inline constexpr const char* kFormatSaved = "笔录格式设置成功!";
@@ -60,6 +62,10 @@ private:
 QStringList ZoomChoices();
 double ZoomFactor(int index); // 3 ("100%") for anything out of range
 inline constexpr int kDefaultZoomIndex = 3;
+
+// The name of a print job as the printer's queue lists it: "笔录打印", the
+// interviewee and the transcript id ("空白笔录打印" for a blank form).
+QString PrintJobName(const PrintParticulars& p, bool blankForm);
 
 // "<name>_<kind>_<yyyymmddhhmmss>" (empty parts left out), for the save dialog.
 QString ExportBaseName(const PrintParticulars& p, const QDateTime& now);

@@ -13,6 +13,8 @@ packages=(
   # storage, network, formats
   libsqlcipher-dev sqlcipher sqlite3 libssl-dev libcurl4-openssl-dev libjsoncpp-dev
   libzip-dev libqrencode-dev libcpp-httplib-dev
+  # printing: whether a queue takes jobs, and handing it the job
+  libcups2-dev
   # speech and media: the camera and microphone sources (good: v4l2src, pulsesrc; alsa:
   # alsasrc), the ASF muxer (bad), the WMV/WMA encoders (libav), the ASF reader (ugly)
   libespeak-ng-dev espeak-ng-data libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev

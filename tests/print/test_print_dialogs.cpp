@@ -1,6 +1,6 @@
 // The print dialog, the format dialog and the blank-form dialog driven
-// headless: navigation and its messages, the page field, printing into a
-// PDF printer, exports, closing, the list encodings and the blank forms.
+// headless: navigation and its messages, the page field, printing through a
+// stand-in print system, exports, closing, the list encodings and the blank forms.
 #include "PrintTestSupport.h"
 #include "app/test_officers_fixture.h"
 
@@ -151,6 +151,8 @@ TEST_F(PrintDialogTest, EditorIsToldAndImagesAreRemovedOnClose) {
 }
 
 int pdfPageCount(const QString& path) {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+        return -1;
     QProcess p;
     p.start(QStringLiteral("pdfinfo"), {path});
     p.waitForFinished(60000);
@@ -160,23 +162,124 @@ int pdfPageCount(const QString& path) {
     return -1;
 }
 
-TEST_F(PrintDialogTest, PrintsEveryPageOrSaysWhyNot) {
+// A print system that plays CUPS: printers or none, a queue that refuses
+// jobs, a spooler that does not take the job; it keeps what it was given.
+class FakePrintSystem : public PrintSystem {
+public:
+    bool printers = true;
+    QString refuses;     // non-empty: the queue refuses jobs, with this reason
+    QString submitError; // non-empty: the job is not taken
+    struct Job {
+        QString printer, title;
+        int pages = 0;
+        PrintJobOptions options;
+    };
+    std::vector<Job> jobs;
+
+    bool hasPrinters() override { return printers; }
+    QString refusal(const QString&) override { return refuses; }
+    int submit(const QString& printer, const QString& pdf, const QString& title,
+               const PrintJobOptions& options, QString* error) override {
+        if (!submitError.isEmpty()) {
+            *error = submitError;
+            return 0;
+        }
+        jobs.push_back({printer, title, pdfPageCount(pdf), options});
+        return int(jobs.size());
+    }
+};
+
+TEST_F(PrintDialogTest, PrintsOnlyWhenThePrintSystemTakesTheJob) {
     auto dlg = open(25);
-    const QString pdf = dir.filePath("printed.pdf");
+    FakePrintSystem system;
+    dlg->setPrintSystem(&system);
     int offeredPages = 0;
-    dlg->setPrinterChooser([&](QPrinter& printer, int pages) {
+    int chooserRuns = 0;
+    auto chooser = [&](QPrinter& printer, int pages) {
+        ++chooserRuns;
         offeredPages = pages;
+        printer.setCopyCount(2);
+        return true;
+    };
+    dlg->setPrinterChooser(chooser);
+    const QString failed = QStringLiteral("连接到打印机失败！");
+
+    struct Case {
+        const char* name;
+        bool printers;
+        QString refuses, submitError;
+        QString message; // the start of what the user is told
+        std::size_t jobs;
+    };
+    const Case cases[] = {
+        {"no printer at all", false, {}, {}, failed + QStringLiteral("\n没有可用的打印机。"), 0},
+        {"queue refuses jobs",
+         true,
+         QStringLiteral("打印机“Office”不接受打印任务"),
+         {},
+         failed + QStringLiteral("\n打印机“Office”不接受打印任务"),
+         0},
+        {"job not taken",
+         true,
+         {},
+         QStringLiteral("client-error-not-possible"),
+         failed + QStringLiteral("\nclient-error-not-possible"),
+         0},
+        {"job taken", true, {}, {}, QStringLiteral("已提交打印，请耐心等待！"), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        system.printers = c.printers;
+        system.refuses = c.refuses;
+        system.submitError = c.submitError;
+        system.jobs.clear();
+        chooserRuns = 0;
+        prompt.clear();
+        click(*dlg, "printButton");
+        EXPECT_EQ(prompt.lastText(), c.message);
+        EXPECT_EQ(system.jobs.size(), c.jobs);
+        EXPECT_EQ(chooserRuns, c.printers ? 1 : 0);
+    }
+    EXPECT_EQ(offeredPages, 3);
+    ASSERT_EQ(system.jobs.size(), 1u);
+    EXPECT_EQ(system.jobs[0].pages, 3);
+    EXPECT_EQ(system.jobs[0].options.copies, 2);
+    // A name a person can tell apart in the queue.
+    EXPECT_EQ(system.jobs[0].title,
+              QStringLiteral("笔录打印 张三 110101199001011234_20260102030405"));
+
+    // The current page alone.
+    system.jobs.clear();
+    dlg->lastPage();
+    dlg->setPrinterChooser([](QPrinter& printer, int) {
+        printer.setPrintRange(QPrinter::CurrentPage);
+        return true;
+    });
+    click(*dlg, "printButton");
+    ASSERT_EQ(system.jobs.size(), 1u);
+    EXPECT_EQ(system.jobs[0].pages, 1);
+
+    // Cancelling the system's dialog says nothing.
+    prompt.clear();
+    dlg->setPrinterChooser([](QPrinter&, int) { return false; });
+    click(*dlg, "printButton");
+    EXPECT_TRUE(prompt.texts().isEmpty());
+}
+
+TEST_F(PrintDialogTest, PrintToFileSaysWhereThePagesWent) {
+    auto dlg = open(25);
+    FakePrintSystem system;
+    dlg->setPrintSystem(&system);
+    const QString pdf = dir.filePath("printed.pdf");
+    dlg->setPrinterChooser([&](QPrinter& printer, int) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
         return true;
     });
     click(*dlg, "printButton");
-    EXPECT_EQ(offeredPages, 3);
-    EXPECT_EQ(prompt.lastText(), QStringLiteral("已提交打印，请耐心等待！"));
-    ASSERT_TRUE(QFile::exists(pdf));
-    if (!QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty()) {
-        EXPECT_EQ(pdfPageCount(pdf), 3);
-    }
+    EXPECT_EQ(prompt.lastText(), QStringLiteral("已打印到文件：") + pdf);
+    EXPECT_EQ(pdfPageCount(pdf), 3);
+    EXPECT_TRUE(system.jobs.empty());
 
     dlg->setPrinterChooser([&](QPrinter& printer, int) {
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -184,12 +287,7 @@ TEST_F(PrintDialogTest, PrintsEveryPageOrSaysWhyNot) {
         return true;
     });
     click(*dlg, "printButton");
-    EXPECT_EQ(prompt.lastText(), QStringLiteral("连接到打印机失败！"));
-
-    prompt.clear();
-    dlg->setPrinterChooser([](QPrinter&, int) { return false; }); // cancelled
-    click(*dlg, "printButton");
-    EXPECT_TRUE(prompt.texts().isEmpty());
+    EXPECT_TRUE(prompt.lastText().startsWith(QStringLiteral("文档导出失败")));
 }
 
 TEST_F(PrintDialogTest, ExportsWordAndPdfIntoTheExportFolder) {
@@ -211,6 +309,7 @@ TEST_F(PrintDialogTest, ExportsWordAndPdfIntoTheExportFolder) {
     prompt.queueAnswer(Prompt::Answer::Yes);
     click(*dlg, "exportButton");
     EXPECT_TRUE(QFile::exists(exportDir + QStringLiteral("/笔录.pdf")));
+    EXPECT_EQ(prompt.lastText(), QStringLiteral("PDF文档已导出，是否打开导出文档目录？"));
     EXPECT_EQ(opened, QStringList{exportDir});
 
     prompt.queueFileName(dir.filePath("missing/笔录.docx"));
