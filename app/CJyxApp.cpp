@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
+#include <QWidget>
 
 #include <cstdlib>
 #include <filesystem>
@@ -50,6 +51,17 @@ void CJyxApp::ApplyDialogFont() {
     QFont font(QStringLiteral("微软雅黑"));
     font.setPixelSize(13);
     QApplication::setFont(font);
+}
+
+bool CJyxApp::EndProgram() {
+    QApplication::closeAllWindows();
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            return false;
+    // Ends the modal runs of the dialogs as well as the main loop, so a main
+    // window hidden behind a dialog cannot keep the program alive.
+    QCoreApplication::exit(0);
+    return true;
 }
 
 int CJyxApp::InitInstance(const MainCommands& commands, const QString& lockDir) {

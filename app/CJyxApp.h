@@ -25,6 +25,12 @@ public:
     // the system would pick. Needs the QApplication.
     static void ApplyDialogFont();
 
+    // Ends the program for an update, whatever it shows: every shown window
+    // is closed first (the transcript editor saves or asks then), then every
+    // running dialog and event loop ends, hidden ones too. False, and nothing
+    // ends, when a window stays open because its user kept it.
+    static bool EndProgram();
+
     // The dialogs the main window opens; one line per dialog.
     static MainCommands DefaultCommands();
 

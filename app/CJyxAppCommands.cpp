@@ -15,6 +15,9 @@
 #include "transcript/CModalDlg.h"
 #include "transcript/EditorOpeners.h"
 
+#include <QDesktopServices>
+#include <QUrl>
+
 namespace {
 // The opener of a dialog that needs nothing but its parent.
 template <class Dialog> void RunModal(QWidget* parent) {
@@ -26,7 +29,10 @@ template <class Dialog> void RunModal(QWidget* parent) {
 MainCommands CJyxApp::DefaultCommands() {
     MainCommands commands;
     commands.serverCheck = [](QWidget* main) {
-        StartServerCommandCheck(main, [main] { main->close(); });
+        UpdateHooks hooks;
+        hooks.endProgram = &CJyxApp::EndProgram;
+        hooks.openUrl = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
+        StartServerCommandCheck(main, std::move(hooks));
     };
     commands.addressManager = RunModal<CJyxAddressManager>;
     commands.userManager = RunModal<CUserManagerDlg>;

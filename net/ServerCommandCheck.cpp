@@ -51,8 +51,8 @@ QString UpdaterArgument(const QString& tempDir, const std::string& fileName) {
     return tempDir + "/" + QString::fromStdString(fileName);
 }
 
-CServerCommandCheck::CServerCommandCheck(QObject* owner, std::function<void()> closeMainWindow)
-    : QObject(owner), m_closeMainWindow(std::move(closeMainWindow)) {}
+CServerCommandCheck::CServerCommandCheck(QObject* owner, UpdateHooks hooks)
+    : QObject(owner), m_hooks(std::move(hooks)) {}
 
 void CServerCommandCheck::start(const ServerSettings& server, const SessionValues& session) {
     auto work = [server, session]() -> std::optional<CommandAnswer> {
@@ -72,30 +72,41 @@ void CServerCommandCheck::start(const ServerSettings& server, const SessionValue
 }
 
 void CServerCommandCheck::handle(const std::optional<CommandAnswer>& answer) {
-    if (answer && !answer->updateUrl.empty())
-        offerUpdate(answer->updateUrl);
+    if (answer && !answer->updateUrl.empty()) {
+        // The answer may come long after this object is gone: the callback
+        // keeps its own copies.
+        Messages().askLater(nullptr, QString::fromUtf8(kUpdateQuestion), Prompt::Buttons::YesNo,
+                            Prompt::Icon::Question, QString::fromUtf8(kUpdateCaption),
+                            [url = answer->updateUrl, hooks = m_hooks](Prompt::Answer reply) {
+                                if (reply == Prompt::Answer::Yes)
+                                    AcceptUpdate(url, hooks);
+                            });
+    }
     emit finished(answer.has_value());
     deleteLater();
 }
 
-void CServerCommandCheck::offerUpdate(const std::string& updateUrl) {
-    const std::string fileName = UpdateFileName(updateUrl);
-    const auto reply =
-        Messages().ask(nullptr, QString::fromUtf8(kUpdateQuestion), Prompt::Buttons::YesNo,
-                       Prompt::Icon::Question, QString::fromUtf8(kUpdateCaption));
-    if (reply != Prompt::Answer::Yes)
-        return;
-    // A missing updater fails silently; the program closes all the same.
+void AcceptUpdate(const std::string& updateUrl, const UpdateHooks& hooks) {
+    const QString url = QString::fromStdString(updateUrl);
     const QString updater = FindUpdater(QString::fromStdString(ProgramDir()));
-    if (!updater.isEmpty())
-        QProcess::startDetached(updater, {UpdaterArgument(QDir::tempPath(), fileName)});
-    if (m_closeMainWindow)
-        m_closeMainWindow();
+    if (updater.isEmpty()) {
+        Messages().show(nullptr, QString::fromUtf8(kNoUpdater) + url, Prompt::Icon::Information,
+                        QString::fromUtf8(kUpdateCaption));
+        if (hooks.openUrl)
+            hooks.openUrl(url);
+        return;
+    }
+    if (hooks.endProgram && !hooks.endProgram()) {
+        Messages().show(nullptr, QString::fromUtf8(kUpdateWaits), Prompt::Icon::Information,
+                        QString::fromUtf8(kUpdateCaption));
+        return;
+    }
+    QProcess::startDetached(updater,
+                            {UpdaterArgument(QDir::tempPath(), UpdateFileName(updateUrl))});
 }
 
-CServerCommandCheck* StartServerCommandCheck(QObject* owner,
-                                             std::function<void()> closeMainWindow) {
-    auto* check = new CServerCommandCheck(owner, std::move(closeMainWindow));
+CServerCommandCheck* StartServerCommandCheck(QObject* owner, UpdateHooks hooks) {
+    auto* check = new CServerCommandCheck(owner, std::move(hooks));
     check->start(ReadServerSettings(ProgramDir()), Session());
     return check;
 }

@@ -1,7 +1,8 @@
 // The one-shot check the main window starts at each login: it asks the record
 // server ("/jyx_command") for the upload/download base address and whether a
-// newer program version is offered. Accepting the offer starts the updater
-// and closes the main window.
+// newer program version is offered. The offer is a question that blocks no
+// window; accepting it ends the program and starts the updater, or, with no
+// updater installed, shows the update's address and keeps the program running.
 #pragma once
 
 #include "app/AppContext.h"
@@ -37,13 +38,26 @@ QString UpdaterArgument(const QString& tempDir, const std::string& fileName);
 inline constexpr const char* kUpdateQuestion = "检测到新版本，是否升级版本?";
 inline constexpr const char* kUpdateCaption = "提示";
 inline constexpr const char* kUpdaterName = "UpdateJyx";
+inline constexpr const char* kNoUpdater =
+    "没有找到升级程序UpdateJyx，请从以下地址下载新版本后安装：\n";
+inline constexpr const char* kUpdateWaits =
+    "笔录窗口未关闭，暂不升级。请保存并关闭笔录后重新登录再升级。";
+
+// What accepting the update offer does to the program around the check.
+struct UpdateHooks {
+    // Closes every window of the program and ends it, whatever is shown;
+    // false when a window stayed open (its user kept it), so nothing ends.
+    std::function<bool()> endProgram;
+    // Opens the update's address in the system's browser.
+    std::function<void(const QString& url)> openUrl;
+};
 
 // Receives the check's outcome on the GUI thread. It lives as a child of the
 // main window, so nothing arrives once the window is gone.
 class CServerCommandCheck : public QObject {
     Q_OBJECT
 public:
-    CServerCommandCheck(QObject* owner, std::function<void()> closeMainWindow);
+    CServerCommandCheck(QObject* owner, UpdateHooks hooks);
 
     // Starts the request on a worker thread and returns at once.
     void start(const ServerSettings& server, const SessionValues& session);
@@ -55,11 +69,14 @@ signals:
 
 private:
     void handle(const std::optional<CommandAnswer>& answer);
-    void offerUpdate(const std::string& updateUrl);
 
-    std::function<void()> m_closeMainWindow;
+    UpdateHooks m_hooks;
 };
 
 // What the main window calls when it opens: reads the server setting from the
 // program directory and the session values, and starts the check.
-CServerCommandCheck* StartServerCommandCheck(QObject* owner, std::function<void()> closeMainWindow);
+CServerCommandCheck* StartServerCommandCheck(QObject* owner, UpdateHooks hooks);
+
+// The answer to the offer: Yes starts the updater once the program could be
+// ended, or shows and opens the address when no updater is installed.
+void AcceptUpdate(const std::string& updateUrl, const UpdateHooks& hooks);

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -25,6 +26,15 @@ public:
 
     virtual Answer ask(QWidget* parent, const QString& text, Buttons buttons, Icon icon,
                        const QString& caption) = 0;
+    // A question that blocks nothing: it returns at once and `answered` runs
+    // with the answer when the user gives it. Unless a prompt shows it
+    // otherwise, it is asked like ask() and answered before returning.
+    virtual void askLater(QWidget* parent, const QString& text, Buttons buttons, Icon icon,
+                          const QString& caption, std::function<void(Answer)> answered) {
+        const Answer a = ask(parent, text, buttons, icon, caption);
+        if (answered)
+            answered(a);
+    }
     // A file to open or to save; empty when the user cancelled.
     virtual QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
                                  const QString& filter) = 0;

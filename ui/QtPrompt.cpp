@@ -3,49 +3,75 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-Prompt::Answer QtPrompt::ask(QWidget* parent, const QString& text, Buttons buttons, Icon icon,
-                             const QString& caption) {
-    QMessageBox box(parent);
+namespace {
+
+void setUp(QMessageBox& box, const QString& text, Prompt::Buttons buttons, Prompt::Icon icon,
+           const QString& caption) {
     box.setWindowTitle(caption);
     box.setText(text);
     switch (icon) {
-    case Icon::Information:
+    case Prompt::Icon::Information:
         box.setIcon(QMessageBox::Information);
         break;
-    case Icon::Warning:
+    case Prompt::Icon::Warning:
         box.setIcon(QMessageBox::Warning);
         break;
-    case Icon::Question:
+    case Prompt::Icon::Question:
         box.setIcon(QMessageBox::Question);
         break;
-    case Icon::Error:
+    case Prompt::Icon::Error:
         box.setIcon(QMessageBox::Critical);
         break;
     }
     switch (buttons) {
-    case Buttons::Ok:
+    case Prompt::Buttons::Ok:
         box.setStandardButtons(QMessageBox::Ok);
         break;
-    case Buttons::OkCancel:
+    case Prompt::Buttons::OkCancel:
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         break;
-    case Buttons::YesNo:
+    case Prompt::Buttons::YesNo:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         break;
-    case Buttons::YesNoCancel:
+    case Prompt::Buttons::YesNoCancel:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     }
-    switch (box.exec()) {
+}
+
+Prompt::Answer answerOf(int button) {
+    switch (button) {
     case QMessageBox::Ok:
-        return Answer::Ok;
+        return Prompt::Answer::Ok;
     case QMessageBox::Yes:
-        return Answer::Yes;
+        return Prompt::Answer::Yes;
     case QMessageBox::No:
-        return Answer::No;
+        return Prompt::Answer::No;
     default:
-        return Answer::Cancel;
+        return Prompt::Answer::Cancel;
     }
+}
+
+} // namespace
+
+Prompt::Answer QtPrompt::ask(QWidget* parent, const QString& text, Buttons buttons, Icon icon,
+                             const QString& caption) {
+    QMessageBox box(parent);
+    setUp(box, text, buttons, icon, caption);
+    return answerOf(box.exec());
+}
+
+void QtPrompt::askLater(QWidget* parent, const QString& text, Buttons buttons, Icon icon,
+                        const QString& caption, std::function<void(Answer)> answered) {
+    auto* box = new QMessageBox(parent);
+    setUp(*box, text, buttons, icon, caption);
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, box, [box, answered](int) {
+        if (answered)
+            answered(answerOf(box->standardButton(box->clickedButton())));
+    });
+    box->show();
 }
 
 QString QtPrompt::openFileName(QWidget* parent, const QString& caption, const QString& dir,

@@ -7,6 +7,8 @@ class QtPrompt : public Prompt {
 public:
     Answer ask(QWidget* parent, const QString& text, Buttons buttons, Icon icon,
                const QString& caption) override;
+    void askLater(QWidget* parent, const QString& text, Buttons buttons, Icon icon,
+                  const QString& caption, std::function<void(Answer)> answered) override;
     QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
                          const QString& filter) override;
     QString saveFileName(QWidget* parent, const QString& caption, const QString& dir,

@@ -14,6 +14,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
@@ -421,3 +423,39 @@ TEST(FontAliases, FontsFolderThatCannotBeEnteredIsNoAliasFile) {
 }
 
 } // namespace
+
+// Accepting an update while a dialog runs over the hidden main window ends
+// the whole program: the dialog's run and the main window's run return.
+TEST(EndProgram, EndsDialogsOverAHiddenMainWindow) {
+    QDialog mainWindow;
+    bool dialogEnded = false, mainEnded = false, ended = false;
+    QTimer::singleShot(0, &mainWindow, [&] {
+        mainWindow.hide(); // as while a working dialog runs
+        QDialog editor;
+        QTimer::singleShot(0, &editor, [&] { ended = CJyxApp::EndProgram(); });
+        editor.exec();
+        dialogEnded = true;
+    });
+    mainWindow.exec();
+    mainEnded = true;
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(dialogEnded);
+    EXPECT_TRUE(mainEnded);
+    // The next tests need event loops again: exec() starts afresh.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+}
+
+// A window that refuses to close (its user keeps an unsaved transcript)
+// keeps the program running.
+TEST(EndProgram, AWindowThatStaysOpenKeepsTheProgram) {
+    class Keeps : public QDialog {
+    protected:
+        void closeEvent(QCloseEvent* e) override { e->ignore(); }
+    };
+    Keeps editor;
+    editor.show();
+    EXPECT_FALSE(CJyxApp::EndProgram());
+    EXPECT_TRUE(editor.isVisible());
+    editor.hide();
+}

@@ -64,7 +64,13 @@ protected:
 
     // Runs one check to its end; false when it never finished.
     bool run(const ServerSettings& server, bool* answered = nullptr) {
-        auto* check = new CServerCommandCheck(&mainWindow, [this] { ++closed; });
+        UpdateHooks hooks;
+        hooks.endProgram = [this] {
+            ++closed;
+            return keepsAWindow == false;
+        };
+        hooks.openUrl = [this](const QString& url) { opened << url; };
+        auto* check = new CServerCommandCheck(&mainWindow, std::move(hooks));
         QSignalSpy spy(check, &CServerCommandCheck::finished);
         check->start(server, Officer());
         if (!WaitUntil([&] { return spy.count() > 0; }))
@@ -92,6 +98,8 @@ protected:
     ScriptedPrompt prompt;
     QObject mainWindow;
     int closed = 0;
+    bool keepsAWindow = false;
+    QStringList opened;
 };
 
 TEST_F(CommandCheckTest, StoresTheBaseAddressAndAsksNothingWithoutAnUpdate) {
@@ -146,13 +154,33 @@ TEST_F(CommandCheckTest, UpdateDeclinedKeepsTheProgramOpen) {
     EXPECT_EQ(closed, 0);
 }
 
-TEST_F(CommandCheckTest, MissingUpdaterStillClosesTheMainWindow) {
+// Without an updater the program keeps running: the user is told where the
+// update is, and its address opens in the browser.
+TEST_F(CommandCheckTest, MissingUpdaterShowsTheAddressAndKeepsRunning) {
     RecordServerOptions o;
     o.updateUrl = "http://10.0.0.9/download/jyx-2.0.1.zip";
     LoopbackServer server(o);
     prompt.queueAnswer(Prompt::Answer::Yes);
     ASSERT_TRUE(run(Loopback(server.port())));
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(opened, QStringList{"http://10.0.0.9/download/jyx-2.0.1.zip"});
+    ASSERT_EQ(prompt.shown().size(), 2u);
+    EXPECT_EQ(prompt.lastText(), QString::fromUtf8(kNoUpdater) +
+                                     QStringLiteral("http://10.0.0.9/download/jyx-2.0.1.zip"));
+}
+
+// A window its user keeps open (an unsaved transcript) holds the update
+// back: the updater does not start beside a running program.
+TEST_F(CommandCheckTest, UpdateWaitsWhileAWindowStaysOpen) {
+    RecordServerOptions o;
+    o.updateUrl = "http://10.0.0.9/download/jyx-2.0.1.zip";
+    LoopbackServer server(o);
+    installUpdater();
+    keepsAWindow = true;
+    prompt.queueAnswer(Prompt::Answer::Yes);
+    ASSERT_TRUE(run(Loopback(server.port())));
     EXPECT_EQ(closed, 1);
+    EXPECT_EQ(prompt.lastText(), QString::fromUtf8(kUpdateWaits));
 }
 
 // A missing, silent or confused server ends the check without a word and
