@@ -10,7 +10,9 @@
 #include <linux/if_packet.h>
 #endif
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -78,18 +80,45 @@ std::string FormatMacText(const unsigned char* bytes, std::size_t count) {
     return text;
 }
 
-std::string MachineMacText() {
+const NetAdapter* IdentityAdapter(const std::vector<NetAdapter>& adapters) {
+    auto usable = [](const NetAdapter& a) {
+        return !a.loopback && std::any_of(a.mac.begin(), a.mac.end(), [](auto b) { return b; });
+    };
+    // Lower is better: a virtual interface that is down (ifb0, dummy) may
+    // get a new random address at every boot, a network card keeps its own.
+    auto rank = [](const NetAdapter& a) { return (a.hasDevice ? 0 : 2) + (a.up ? 0 : 1); };
+    const NetAdapter* best = nullptr;
+    for (const NetAdapter& a : adapters)
+        if (usable(a) && (!best || rank(a) < rank(*best)))
+            best = &a;
+    return best;
+}
+
+std::vector<NetAdapter> MachineAdapters() {
+    std::vector<NetAdapter> adapters;
 #if defined(__linux__)
     IfAddrsList list = interfaces();
     for (ifaddrs* it = list.get(); it; it = it->ifa_next) {
-        if (!it->ifa_addr || it->ifa_addr->sa_family != AF_PACKET || (it->ifa_flags & IFF_LOOPBACK))
+        if (!it->ifa_addr || it->ifa_addr->sa_family != AF_PACKET)
             continue;
         const auto* link = reinterpret_cast<const sockaddr_ll*>(it->ifa_addr);
-        if (link->sll_halen > 0)
-            return FormatMacText(link->sll_addr, link->sll_halen);
+        NetAdapter a;
+        a.name = it->ifa_name ? it->ifa_name : "";
+        a.up = (it->ifa_flags & IFF_UP) && (it->ifa_flags & IFF_RUNNING);
+        a.loopback = it->ifa_flags & IFF_LOOPBACK;
+        std::error_code error;
+        a.hasDevice = std::filesystem::exists("/sys/class/net/" + a.name + "/device", error);
+        a.mac.assign(link->sll_addr, link->sll_addr + std::min<std::size_t>(link->sll_halen, 8));
+        adapters.push_back(std::move(a));
     }
 #endif
-    return {};
+    return adapters;
+}
+
+std::string MachineMacText() {
+    const std::vector<NetAdapter> adapters = MachineAdapters();
+    const NetAdapter* a = IdentityAdapter(adapters);
+    return a ? FormatMacText(a->mac.data(), a->mac.size()) : std::string();
 }
 
 std::string MachineIPv4() {

@@ -266,6 +266,50 @@ TEST(MacText, EachByteInUpperHexWithoutLeadingZeros) {
         EXPECT_EQ(FormatMacText(c.bytes.data(), c.bytes.size()), c.text);
 }
 
+// The identity comes from an adapter that is up and backed by a device,
+// never from a virtual one that is down (ifb0 gets a new random address at
+// every boot) just because it comes first.
+TEST(MacText, IdentityAdapterPrefersUpDeviceAdapters) {
+    const std::vector<unsigned char> a{0xCE, 0x2F, 0xB2, 0x54, 0xD7, 0x0C},
+        b{0x02, 0xFC, 0, 0, 0, 1}, c{0x52, 0x54, 0, 0x12, 0x34, 0x56}, zero(6, 0);
+    auto adapter = [](const char* name, bool up, bool device, std::vector<unsigned char> mac,
+                      bool loopback = false) {
+        return NetAdapter{name, up, loopback, device, std::move(mac)};
+    };
+    struct Case {
+        const char* what;
+        std::vector<NetAdapter> adapters;
+        const char* chosen; // nullptr: none
+    };
+    const Case cases[] = {
+        {"down virtual first, up card later",
+         {adapter("lo", true, false, zero, true), adapter("ifb0", false, false, a),
+          adapter("eth0", true, true, b)},
+         "eth0"},
+        {"card down beats virtual up",
+         {adapter("veth1", true, false, c), adapter("eth0", false, true, b)},
+         "eth0"},
+        {"no card: the one that is up",
+         {adapter("ifb0", false, false, a), adapter("tap0", true, false, c)},
+         "tap0"},
+        {"first of equals",
+         {adapter("eth0", true, true, b), adapter("eth1", true, true, c)},
+         "eth0"},
+        {"all-zero and loopback never",
+         {adapter("lo", true, false, c, true), adapter("dummy0", true, true, zero)},
+         nullptr},
+        {"fallback to anything with an address", {adapter("ifb0", false, false, a)}, "ifb0"},
+        {"nothing", {}, nullptr},
+    };
+    for (const Case& cs : cases) {
+        const NetAdapter* chosen = IdentityAdapter(cs.adapters);
+        if (!cs.chosen)
+            EXPECT_EQ(chosen, nullptr) << cs.what;
+        else
+            EXPECT_TRUE(chosen && chosen->name == cs.chosen) << cs.what;
+    }
+}
+
 TEST(MachineIdentity, AddressIsDottedIPv4OrEmpty) {
     const std::string ip = MachineIPv4();
     if (!ip.empty()) {
