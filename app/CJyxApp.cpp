@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QWidget>
 
 #include <cstdlib>
@@ -51,6 +53,17 @@ void CJyxApp::ApplyDialogFont() {
     QFont font(QStringLiteral("微软雅黑"));
     font.setPixelSize(13);
     QApplication::setFont(font);
+}
+
+bool CJyxApp::InstallQtTranslations(const std::string& programDir) {
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    const QString name = QStringLiteral("qtbase_zh_CN");
+    for (const QString& dir : {QString::fromStdString(programDir) + QStringLiteral("/translations"),
+                               QLibraryInfo::path(QLibraryInfo::TranslationsPath)})
+        if (translator->load(name, dir))
+            return QCoreApplication::installTranslator(translator);
+    delete translator;
+    return false;
 }
 
 bool CJyxApp::EndProgram() {

@@ -25,6 +25,12 @@ public:
     // the system would pick. Needs the QApplication.
     static void ApplyDialogFont();
 
+    // Qt's own texts in Chinese (the buttons and labels of its message boxes,
+    // file and print dialogs): qtbase_zh_CN from the program directory's
+    // translations folder or from Qt's. False when neither has it. Needs the
+    // QApplication.
+    static bool InstallQtTranslations(const std::string& programDir);
+
     // Ends the program for an update, whatever it shows: every shown window
     // is closed first (the transcript editor saves or asks then), then every
     // running dialog and event loop ends, hidden ones too. False, and nothing

@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Jyx"));
     CJyxApp::ApplyDialogFont();
+    CJyxApp::InstallQtTranslations(dir);
 
     SystemClock clock;
     InstallClock(&clock);

@@ -42,14 +42,19 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -99,6 +104,7 @@ public:
     SampleData() {
         SetProgramDir(JYX_PROGRAM_DIR);
         CJyxApp::ApplyDialogFont();
+        CJyxApp::InstallQtTranslations(JYX_PROGRAM_DIR);
         SystemDb().Open(m_dir.filePath("SysReg.db").toUtf8().constData());
         for (const TableDef* table : schema::all())
             m_db.exec(table->createSql());
@@ -289,6 +295,42 @@ std::vector<Snapshot> Snapshots() {
              dlg->show();
              dlg->showClosingStatement();
              return dlg;
+         }},
+        // Qt's own dialogs, which the program opens for files, printing and
+        // questions: in Chinese, as the program installs Qt's translations.
+        {"qt-file-dialog",
+         [](SampleData&) {
+             auto dlg = std::make_unique<QFileDialog>(
+                 nullptr, QStringLiteral("导出Word文档"), QString::fromStdString(ProgramDir()),
+                 QStringLiteral("Word 文档 (*.docx);;PDF 文件 (*.pdf)"));
+             dlg->setOption(QFileDialog::DontUseNativeDialog);
+             dlg->setAcceptMode(QFileDialog::AcceptSave);
+             dlg->selectFile(QStringLiteral("张三_询问笔录_20260304093000.docx"));
+             dlg->resize(800, 480);
+             return dlg;
+         }},
+        {"qt-print-dialog",
+         [](SampleData&) -> std::unique_ptr<QWidget> {
+             // The printer outlives the dialog: both are owned by one holder.
+             struct Holder : QWidget {
+                 QPrinter printer{QPrinter::HighResolution};
+                 QPrintDialog dialog{&printer, this};
+             };
+             auto holder = std::make_unique<Holder>();
+             holder->dialog.setWindowFlags(Qt::Widget);
+             auto* layout = new QVBoxLayout(holder.get());
+             layout->setContentsMargins(0, 0, 0, 0);
+             layout->addWidget(&holder->dialog);
+             holder->resize(640, 520);
+             return holder;
+         }},
+        {"qt-message-box",
+         [](SampleData&) {
+             auto box = std::make_unique<QMessageBox>(QMessageBox::Question, QStringLiteral("提示"),
+                                                      QStringLiteral("检测到新版本，是否升级版本?"),
+                                                      QMessageBox::Yes | QMessageBox::No |
+                                                          QMessageBox::Cancel);
+             return box;
          }},
         {"print-format",
          [](SampleData& data) { return std::make_unique<CPrintFormat>(nullptr, data.db()); }},

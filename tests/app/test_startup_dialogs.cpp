@@ -18,10 +18,12 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
@@ -458,4 +460,22 @@ TEST(EndProgram, AWindowThatStaysOpenKeepsTheProgram) {
     EXPECT_FALSE(CJyxApp::EndProgram());
     EXPECT_TRUE(editor.isVisible());
     editor.hide();
+}
+
+// Qt's own dialogs speak Chinese once its translations are installed.
+TEST(QtTranslations, StandardButtonsAndFileDialogInChinese) {
+    ASSERT_TRUE(CJyxApp::InstallQtTranslations(JYX_PROGRAM_DIR));
+    QMessageBox box(QMessageBox::Question, QStringLiteral("提示"), QStringLiteral("?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    for (auto button : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}) {
+        const QString text = box.button(button)->text();
+        EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](QChar c) {
+            return c.unicode() >= 0x4E00;
+        })) << text.toStdString();
+    }
+    QFileDialog files(nullptr, QStringLiteral("导出Word文档"));
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    files.setAcceptMode(QFileDialog::AcceptSave);
+    EXPECT_NE(files.labelText(QFileDialog::FileName), QStringLiteral("File &name:"));
+    EXPECT_NE(files.labelText(QFileDialog::Reject), QStringLiteral("Cancel"));
 }
