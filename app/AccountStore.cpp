@@ -1,5 +1,9 @@
 #include "app/AccountStore.h"
 
+#include "app/Login.h"
+
+#include <cstdlib>
+
 namespace {
 const TableDef& T = schema::jyx_register;
 
@@ -18,11 +22,21 @@ std::string AccountStore::password(const std::string& loginName) {
     return stored;
 }
 
+int AccountStore::accountRows(const std::string& loginName) {
+    CDBRecordSet set = m_db.query("select count(*) from jyx_register where jyx_username=?",
+                                  SqlArgs().col(T, "jyx_username", loginName));
+    return set.IsEof() ? -1 : std::atoi(ReadText(set, 0, ColumnEncoding::Utf8).c_str());
+}
+
 Outcome AccountStore::changePassword(const std::string& loginName, const QString& oldPassword,
                                      const QString& newPassword, const QString& repeated) {
     Outcome out;
     int length = CharacterCount(newPassword);
-    if (newPassword.isEmpty()) {
+    if (loginName == kAdminName && accountRows(loginName) == 0) {
+        // The built-in administrator signs in with a fixed password that is
+        // stored nowhere, so there is nothing to change.
+        out.fail(QString::fromUtf8(kBuiltInAdminNote));
+    } else if (newPassword.isEmpty()) {
         out.say(QString::fromUtf8("密码不能为空！"));
     } else if (length < kMinLength || length > kMaxLength) {
         out.say(QString::fromUtf8("密码长度非法，请重新输入！"));

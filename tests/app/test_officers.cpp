@@ -330,9 +330,17 @@ TEST_F(PasswordTest, PasswordWithQuotesRoundTrips) {
     EXPECT_EQ(account.password("管理员"), "it's \"ok\"");
 }
 
-TEST_F(PasswordTest, NoAccountRowIsAFailureNotASuccess) {
-    // The built-in administrator has no row: the old password reads as empty.
-    Outcome out = account.changePassword("admin", "", "123456", "123456");
+// The built-in administrator has no row: even its correct password cannot be
+// "wrong", and the user learns how an account is made.
+TEST_F(PasswordTest, BuiltInAdministratorIsToldHowAnAccountIsMade) {
+    for (const char* old : {"804271", ""}) {
+        Outcome out = account.changePassword("admin", old, "123456", "123456");
+        EXPECT_TRUE(out.failed);
+        EXPECT_FALSE(out.changed);
+        EXPECT_EQ(out.messages, QStringList{QString::fromUtf8(kBuiltInAdminNote)}) << old;
+    }
+    // Another name without a row is a failed write, never a success.
+    Outcome out = account.changePassword("nobody", "", "123456", "123456");
     EXPECT_TRUE(out.failed);
     ASSERT_EQ(out.messages.size(), 1);
     EXPECT_TRUE(out.messages[0].startsWith(QString::fromUtf8("密码设置失败！")));
