@@ -58,6 +58,37 @@ QString CardText(std::string_view bytes) {
     return QString::fromStdString(AnsiToUtf8(bytes));
 }
 
+namespace {
+// The 56 ethnic groups in the order of their codes 01 to 56 (GB 3304).
+const char* const kGroups[] = {"汉",       "蒙古",   "回",     "藏",   "维吾尔", "苗",     "彝",
+                               "壮",       "布依",   "朝鲜",   "满",   "侗",     "瑶",     "白",
+                               "土家",     "哈尼",   "哈萨克", "傣",   "黎",     "傈僳",   "佤",
+                               "畲",       "高山",   "拉祜",   "水",   "东乡",   "纳西",   "景颇",
+                               "柯尔克孜", "土",     "达斡尔", "仫佬", "羌",     "布朗",   "撒拉",
+                               "毛南",     "仡佬",   "锡伯",   "阿昌", "普米",   "塔吉克", "怒",
+                               "乌孜别克", "俄罗斯", "鄂温克", "德昂", "保安",   "裕固",   "京",
+                               "塔塔尔",   "独龙",   "鄂伦春", "赫哲", "门巴",   "珞巴",   "基诺"};
+} // namespace
+
+QString NationOnList(const QString& cardText) {
+    const QString text = cardText.trimmed();
+    bool isCode = false;
+    const int code = text.toInt(&isCode);
+    if (isCode && text.size() == 2) {
+        if (code >= 1 && code <= 56)
+            return QString::fromUtf8(kGroups[code - 1]) + QStringLiteral("族");
+        if (code == 97)
+            return QStringLiteral("其他");
+        if (code == 98)
+            return QStringLiteral("外国血统中国籍人士");
+        return cardText;
+    }
+    for (const char* group : kGroups)
+        if (text == QString::fromUtf8(group))
+            return text + QStringLiteral("族");
+    return cardText;
+}
+
 std::optional<IdCardFields> ParseCardJson(std::string_view text, const QDate& today) {
     if (const auto zero = text.find('\0'); zero != std::string_view::npos)
         text = text.substr(0, zero);
@@ -68,7 +99,7 @@ std::optional<IdCardFields> ParseCardJson(std::string_view text, const QDate& to
     IdCardFields card;
     card.name = Member(root, "name");
     card.sexIndex = SexIndexOf(Member(root, "sexDesc"));
-    card.nation = Member(root, "nationDesc");
+    card.nation = NationOnList(Member(root, "nationDesc"));
     card.idNumber = Member(root, "cardNo");
     const QString born = Member(root, "born");
     SetBirthday(card, QStringView(born).mid(0, 4), QStringView(born).mid(4, 2),
@@ -84,7 +115,7 @@ std::optional<IdCardFields> ParseCardProgramText(const QString& text, const QDat
     IdCardFields card;
     card.name = f[0];
     card.sexIndex = SexIndexOf(f[1]);
-    card.nation = f[2];
+    card.nation = NationOnList(f[2]);
     if (f.size() > 8)
         card.idNumber = f[8];
     SetBirthday(card, f[3], f[4], f[5], today);

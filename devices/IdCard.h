@@ -34,6 +34,11 @@ Q_DECLARE_METATYPE(IdCardFields)
 // at the first zero byte.
 QString CardText(std::string_view bytes);
 
+// The ethnic group as the transcript's list writes it: a card gives "汉",
+// "蒙古" ... (or the group's two-digit code, "01" ...), the list "汉族",
+// "蒙古族" .... A text that names no group is kept as it is.
+QString NationOnList(const QString& cardText);
+
 // The decoded card text: a JSON object with the string members "name",
 // "sexDesc", "nationDesc", "cardNo", "born" (YYYYMMDD) and "address".
 // Nothing when it does not parse as an object; missing members read as "",

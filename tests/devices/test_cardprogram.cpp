@@ -78,7 +78,7 @@ TEST_F(CardProgram, NineFieldsFillEverything) {
     const auto card = spy[0][0].value<IdCardFields>();
     EXPECT_EQ(card.name, QStringLiteral("李晓明"));
     EXPECT_EQ(card.sexIndex, 0);
-    EXPECT_EQ(card.nation, QStringLiteral("汉"));
+    EXPECT_EQ(card.nation, QStringLiteral("汉族"));
     EXPECT_EQ(card.idNumber, QStringLiteral("110101199003071236"));
     EXPECT_EQ(card.birthday(), QDate(1990, 3, 7));
     EXPECT_EQ(card.address, QStringLiteral("北京市东城区景山前街4号"));

@@ -188,7 +188,7 @@ TEST(CardJson, MembersOfTheDecodedText) {
     ASSERT_TRUE(card);
     EXPECT_EQ(card->name, QStringLiteral("李晓明"));
     EXPECT_EQ(card->sexIndex, 0);
-    EXPECT_EQ(card->nation, QStringLiteral("汉"));
+    EXPECT_EQ(card->nation, QStringLiteral("汉族"));
     EXPECT_EQ(card->idNumber, QStringLiteral("110101199003071236"));
     EXPECT_EQ(card->birthday(), QDate(1990, 3, 7));
     EXPECT_EQ(card->address, QStringLiteral("北京市东城区景山前街4号"));
@@ -254,6 +254,29 @@ TEST(CardTexts, DatePartsOfPlausibleDigitsOnly) {
               kToday.year() - std::numeric_limits<int>::max() - 1);
 }
 
+// The card's ethnic group as the transcript's list writes it.
+TEST(CardNation, MapsOntoTheListsEntries) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"汉", "汉族"},
+        {"蒙古", "蒙古族"},
+        {"维吾尔", "维吾尔族"},
+        {"柯尔克孜", "柯尔克孜族"},
+        {"基诺", "基诺族"},
+        {" 回 ", "回族"},
+        {"汉族", "汉族"},
+        {"01", "汉族"},
+        {"56", "基诺族"},
+        {"97", "其他"},
+        {"98", "外国血统中国籍人士"},
+        {"穿青人", "穿青人"},
+        {"", ""},
+        {"99", "99"},
+        {"1", "1"},
+    };
+    for (const auto& [card, listed] : cases)
+        EXPECT_EQ(NationOnList(QString::fromUtf8(card)), QString::fromUtf8(listed)) << card;
+}
+
 TEST(CardProgramText, FieldRule) {
     const auto nine = ParseCardProgramText(
         QStringLiteral("李晓明;男;汉;1990;03;07;北京市东城区景山前街4号;;110101199003071236"),
@@ -261,7 +284,7 @@ TEST(CardProgramText, FieldRule) {
     ASSERT_TRUE(nine);
     EXPECT_EQ(nine->name, QStringLiteral("李晓明"));
     EXPECT_EQ(nine->sex(), QStringLiteral("男"));
-    EXPECT_EQ(nine->nation, QStringLiteral("汉"));
+    EXPECT_EQ(nine->nation, QStringLiteral("汉族"));
     EXPECT_EQ(nine->idNumber, QStringLiteral("110101199003071236"));
     EXPECT_EQ(nine->birthday(), QDate(1990, 3, 7));
     EXPECT_EQ(nine->address, QStringLiteral("北京市东城区景山前街4号"));
@@ -275,6 +298,7 @@ TEST(CardProgramText, FieldRule) {
     EXPECT_EQ(seven->birthday(), QDate(2001, 7, 1));
     EXPECT_EQ(seven->age, 24);
     EXPECT_EQ(seven->address, QStringLiteral("西安"));
+    EXPECT_EQ(seven->nation, QStringLiteral("回族"));
 
     const auto six = ParseCardProgramText(QStringLiteral("王芳;女;回;2001;7;1"), kToday);
     ASSERT_TRUE(six);
