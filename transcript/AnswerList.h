@@ -5,7 +5,7 @@
 // How the editor's TemplatePanel uses it: attach(textEdit) once. QuestionList
 // fills it with a question's options (showAnswerOptions); the panel and
 // "套用当前模板" put the common answers in with setCommonAnswers(list). A double click puts
-// "被询问人:" + the answer into the text (TranscriptTextEdit::insertCommonAnswer).
+// "被询问人：" + the answer into the text (TranscriptTextEdit::insertCommonAnswer).
 #pragma once
 
 #include <QString>

@@ -81,7 +81,8 @@ QString ChosenAnswerText(const QString& chosen, const QString& answerParagraph) 
 }
 
 QString CommonAnswerParagraph(const QString& answer) {
-    return QStringLiteral("被询问人:") + answer;
+    // The full-width colon, as F2 and the templates write it.
+    return QStringLiteral("被询问人：") + answer;
 }
 
 bool IsReplaceableAnswerParagraph(const QString& paragraph) {

@@ -39,7 +39,7 @@ QString QuestionInsertion(const QString& q, const QString& caretParagraph, bool 
 // answer paragraph already holds "答：" or "答:", those are removed from it.
 QString ChosenAnswerText(const QString& chosen, const QString& answerParagraph);
 
-// The paragraph a common answer becomes: "被询问人:" + the answer.
+// The paragraph a common answer becomes: "被询问人：" + the answer.
 QString CommonAnswerParagraph(const QString& answer);
 // Whether a paragraph may be replaced by a common answer: it is empty or
 // holds only an answer marker (anything else is kept and the answer goes

@@ -84,7 +84,7 @@ public:
     // the answer marker paragraph of the last inserted question). The position
     // follows later edits, so typing before choosing does not misplace it.
     void insertChosenAnswer(const QString& answer);
-    // A double-clicked common answer: "被询问人:" + answer replaces the caret
+    // A double-clicked common answer: "被询问人：" + answer replaces the caret
     // paragraph when that is empty or only an answer marker (or the empty last
     // line below a bare marker); otherwise it goes into a new paragraph after.
     void insertCommonAnswer(const QString& answer);

@@ -215,7 +215,7 @@ TEST(AnswerOptions, ChosenAnswerAndCommonAnswerTexts) {
     };
     for (const Row& row : rows)
         EXPECT_EQ(answers::ChosenAnswerText(U(row.chosen), U(row.paragraph)), U(row.expected));
-    EXPECT_EQ(answers::CommonAnswerParagraph(U("是")), U("被询问人:是"));
+    EXPECT_EQ(answers::CommonAnswerParagraph(U("是")), U("被询问人：是"));
     EXPECT_TRUE(answers::IsReplaceableAnswerParagraph(U("")));
     EXPECT_TRUE(answers::IsReplaceableAnswerParagraph(U(" 被询问人： ")));
     EXPECT_TRUE(answers::IsReplaceableAnswerParagraph(U("被询问人:")));

@@ -236,12 +236,12 @@ TEST_F(TextArea, CommonAnswersReplaceOnlyABareMarker) {
         const char* expected;
         int caretAfter;
     } rows[] = {
-        {"询问人：问\n被询问人：\n", 12, "询问人：问\n被询问人:是\n",
+        {"询问人：问\n被询问人：\n", 12, "询问人：问\n被询问人：是\n",
          12}, // empty last line below the marker
-        {"询问人：问\n被询问人：", 8, "询问人：问\n被询问人:是\n", 12}, // on the marker itself
-        {"询问人：问\n被询问人：\n询问人：再问", 8, "询问人：问\n被询问人:是\n询问人：再问", 12},
-        {"询问人：问", 2, "询问人：问\n被询问人:是\n", 12}, // the question is kept
-        {"", 0, "被询问人:是\n", 6},
+        {"询问人：问\n被询问人：", 8, "询问人：问\n被询问人：是\n", 12}, // on the marker itself
+        {"询问人：问\n被询问人：\n询问人：再问", 8, "询问人：问\n被询问人：是\n询问人：再问", 12},
+        {"询问人：问", 2, "询问人：问\n被询问人：是\n", 12}, // the question is kept
+        {"", 0, "被询问人：是\n", 6},
     };
     for (const Row& row : rows) {
         setText(row.text, row.caret);
@@ -346,7 +346,7 @@ TEST(AnswerListGrid, OptionRowsCountEveryPieceOfTheAnswerText) {
     list.insertAnswer(3); // an empty row inserts nothing
     EXPECT_EQ(edit.transcriptText(), QString());
     list.insertAnswer(2);
-    EXPECT_EQ(edit.transcriptText(), U("被询问人:否\n"));
+    EXPECT_EQ(edit.transcriptText(), U("被询问人：否\n"));
     list.showAnswerOptions(U("没有分隔"));
     EXPECT_EQ(list.rowCount(), 2);
 }
