@@ -156,7 +156,7 @@ std::vector<FlowRow> noticeRows(const PrintDocument& doc) {
     const PrintParticulars& p = doc.particulars;
     const QString leads[2] = {QStringLiteral("执法人员表明身份、出示证件及被询问人确认的记录："),
                               QStringLiteral("告知陈述（申辩）和申请回避的权利：")};
-    const QString texts[2] = {NoticeIdentity(p), NoticeRights()};
+    const QString texts[2] = {NoticeIdentity(p, doc.blankForm), NoticeRights()};
     for (int k = 0; k < 2; ++k) {
         const QStringList lines =
             BreakLines(texts[k], {QStringLiteral("宋体"), true, doc.format.indent, 12});
@@ -208,10 +208,15 @@ DateParts BreakUpDateTime(const QString& text) {
     return d;
 }
 
-QString NoticeIdentity(const PrintParticulars& p) {
+QString NoticeIdentity(const PrintParticulars& p, bool blankForm) {
+    // Wide enough for an eleven-digit number written by hand.
+    auto cert = [blankForm](const QString& c) {
+        return blankForm && c.isEmpty() ? QString(12, u'_') : c;
+    };
     return QStringLiteral("执法人员表明身份、出示证件及被询问人确认的记录： 我们是") + p.unitName +
            QStringLiteral("的行政执法人员，这是我们的执法证件（向当事人出示证件，执法证号分别是") +
-           p.officer1Cert + QStringLiteral("、") + p.officer2Cert + QStringLiteral(")。\n");
+           cert(p.officer1Cert) + QStringLiteral("、") + cert(p.officer2Cert) +
+           QStringLiteral(")。\n");
 }
 
 QString NoticeRights() {
@@ -221,9 +226,9 @@ QString NoticeRights() {
         "依法享有陈述权、申辩权和申请办案人员回避的权利。请问你是否清楚？是否申请回避？\n");
 }
 
-QStringList NoticeLines(const PrintParticulars& p, int indentCode) {
+QStringList NoticeLines(const PrintParticulars& p, int indentCode, bool blankForm) {
     LineBreakOptions o{QStringLiteral("宋体"), true, indentCode, 12};
-    return BreakLines(NoticeIdentity(p), o) + BreakLines(NoticeRights(), o);
+    return BreakLines(NoticeIdentity(p, blankForm), o) + BreakLines(NoticeRights(), o);
 }
 
 QString SpacedTypeName(const QString& type) {

@@ -110,10 +110,12 @@ inline constexpr int kOtherBodyRows = 23;                      // continuation p
 } // namespace page_geometry
 
 // The two notice paragraphs of the first page, as texts.
-QString NoticeIdentity(const PrintParticulars& p);
+// A blank form leaves a blank of underscores for each certificate number it
+// does not know, room to write the number by hand.
+QString NoticeIdentity(const PrintParticulars& p, bool blankForm = false);
 QString NoticeRights();
 // The paragraphs broken into lines (宋体, 12 pt, the format's indentation).
-QStringList NoticeLines(const PrintParticulars& p, int indentCode);
+QStringList NoticeLines(const PrintParticulars& p, int indentCode, bool blankForm = false);
 
 // The type name as the first page shows it: a blank after every character
 // when shorter than 11 GBK bytes.

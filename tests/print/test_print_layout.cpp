@@ -409,6 +409,15 @@ TEST(PageModel, BlankFormHasTheCallersPagesAndOpenValues) {
     }
     EXPECT_EQ(TextRowsByPage(layout)[0], QStringList{QStringLiteral("被询问人：")});
     EXPECT_EQ(layout.pages[1].body.size(), 23u);
+    // The certificate numbers get blanks to write them in.
+    QString notice;
+    for (const BodyRow& row : layout.pages[0].body)
+        if (row.kind == BodyRow::Paragraph)
+            notice += row.text.plain();
+    const QString blank(12, u'_');
+    EXPECT_TRUE(notice.contains(QStringLiteral("执法证号分别是") + blank + QStringLiteral("、") +
+                                blank + QStringLiteral(")。")))
+        << notice.toStdString();
 
     doc.blankPages = 0; // an empty page field still gives one form
     EXPECT_EQ(LayOutDocument(doc).pages.size(), 1u);
