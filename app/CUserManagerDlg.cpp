@@ -112,6 +112,12 @@ void CUserManagerDlg::refill() {
         item->setText(CertificateColumn, QString::fromStdString(r.certificate));
         item->setText(JobColumn, QString::fromStdString(r.job));
     }
+    // A column is at least its usual width and as wide as its longest entry
+    // (an eleven-digit certificate number is not cut short).
+    for (int i = 0; i < int(std::size(kColumnWidths)); ++i) {
+        m_list->resizeColumnToContents(i);
+        m_list->setColumnWidth(i, std::max(kColumnWidths[i], m_list->columnWidth(i)));
+    }
 }
 
 const OfficerRow* CUserManagerDlg::selectedRow() const {

@@ -75,6 +75,9 @@ void CJyxReachDlg::buildForm() {
         d->setObjectName(name);
         d->setDisplayFormat("yyyy-MM-dd");
         d->setCalendarPopup(true);
+        // The whole date with room to spare beside the calendar arrow, in the
+        // narrow column it shares with the sex list.
+        d->setMinimumWidth(d->sizeHint().width() + d->fontMetrics().horizontalAdvance("00"));
         return d;
     };
     m_from = date("fromDate");

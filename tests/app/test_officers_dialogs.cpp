@@ -105,6 +105,21 @@ TEST_F(DialogTest, ManagerShowsTabsColumnsNoteAndButtons) {
     EXPECT_EQ(listed(list, CUserManagerDlg::NameColumn), L({"乙", "甲"}));
 }
 
+// An eleven-digit certificate number is shown whole, not as "37020012…".
+TEST_F(DialogTest, ManagerShowsLongCertificateNumbersWhole) {
+    store.add(Form("甲", "37020012345", true, false));
+    CUserManagerDlg dlg(nullptr, conn);
+    QTreeWidget* list = Find<QTreeWidget>(&dlg, "officerList");
+    ASSERT_TRUE(list);
+    dlg.show();
+    QTreeWidgetItem* item = list->topLevelItem(0);
+    ASSERT_TRUE(item);
+    const int needed =
+        list->fontMetrics().horizontalAdvance(item->text(CUserManagerDlg::CertificateColumn));
+    EXPECT_GT(list->columnWidth(CUserManagerDlg::CertificateColumn), needed);
+    EXPECT_EQ(list->columnWidth(CUserManagerDlg::NameColumn), 100);
+}
+
 TEST_F(DialogTest, ManagerDeleteAsksAndProtectsTheAccountHolder) {
     store.add(Form("张三", "Z1", true, false));
     store.add(Form("王五", "370200198001010011", true, false));

@@ -71,7 +71,16 @@ TEST_F(ReachDialogTest, OpensWithEveryRecordAndTheDefaultForm) {
     EXPECT_EQ(f.sex, "全部");
     EXPECT_EQ(f.from, QDate(2026, 3, 14));
     EXPECT_EQ(f.to, QDate(2026, 3, 14));
-    EXPECT_EQ(dlg.findChild<QDateEdit*>("fromDate")->displayFormat(), "yyyy-MM-dd");
+    dlg.show();
+    for (const char* name : {"fromDate", "toDate"}) {
+        auto* date = dlg.findChild<QDateEdit*>(name);
+        EXPECT_EQ(date->displayFormat(), "yyyy-MM-dd");
+        // The whole date with room beside the calendar arrow, though the
+        // column is shared with the narrow sex list.
+        EXPECT_GE(date->width(),
+                  date->sizeHint().width() + date->fontMetrics().horizontalAdvance("00"))
+            << name;
+    }
     EXPECT_TRUE(f.rowCount.isEmpty());
 
     for (const char* shown :
