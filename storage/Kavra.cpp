@@ -33,7 +33,10 @@ int BindOne(sqlite3_stmt* stmt, int index, const CDBParam& p, sqlite3_destructor
         return sqlite3_bind_text(stmt, index, p.data ? static_cast<const char*>(p.data) : "",
                                  p.data ? p.size : 0, keep);
     case CDBParam::Blob:
-        if (p.data == nullptr || p.size <= 0)
+        // No bytes at all are NULL; bytes of length 0 an empty blob.
+        if (p.data == nullptr)
+            break;
+        if (p.size <= 0)
             return sqlite3_bind_zeroblob(stmt, index, 0);
         return sqlite3_bind_blob(stmt, index, p.data, p.size, keep);
     case CDBParam::Null:
@@ -465,6 +468,7 @@ CDBConnection& CDBConnection::operator=(const CDBConnection& other) {
 
 CDBConnection::~CDBConnection() {
     Close();
+    delete m_cache;
 }
 
 bool CDBConnection::IsConnected() const {

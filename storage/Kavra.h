@@ -10,6 +10,7 @@
 // them. Values should be bound through CDBParam instead of spliced into SQL text.
 #pragma once
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -161,7 +162,13 @@ public:
     // The same with values bound to the `?` placeholders, in order.
     CDBRecordSet ExecuteQuery(const char* sql, const CDBParam* params, int count);
     int ExecuteCmd(const char* sql);
+    // A null `data` stores NULL; any other pointer with `size` 0 an empty blob.
     bool ExcuteBolbInfo(const char* sql, void* data, int size);
+    // ExcuteBolbInfo(sql, nullptr, 0) stores NULL: without this, nullptr
+    // would fit both overloads.
+    bool ExcuteBolbInfo(const char* sql, std::nullptr_t, int size) {
+        return ExcuteBolbInfo(sql, static_cast<void*>(nullptr), size);
+    }
     // The same with values bound to the `?` placeholders, in order; answers
     // whether the statement compiled, bound and stepped without an error.
     bool ExcuteBolbInfo(const char* sql, const CDBParam* params, int count);

@@ -397,6 +397,22 @@ TEST_F(KavraTest, BlobRoundTripsByteExact) {
     EXPECT_TRUE(set.IsEof());
 }
 
+// A null pointer stores NULL, a pointer with no bytes an empty blob; the
+// call with nullptr compiles (it used to fit two overloads).
+TEST_F(KavraTest, NullBlobIsNullEmptyBlobIsEmpty) {
+    ASSERT_TRUE(db.ExcuteBolbInfo("update t set data = ? where id = 1", nullptr, 0));
+    char none = 0;
+    ASSERT_TRUE(db.ExcuteBolbInfo("update t set data = ? where name = 'two'", &none, 0));
+    CDBParam p = CDBParam::blob(nullptr, 5);
+    ASSERT_TRUE(db.ExcuteBolbInfo("insert into t (id, data) values (9, ?)", &p, 1));
+    CDBRecordSet set = db.ExecuteQuery(
+        "select id, typeof(data), length(data) from t where id in (1, 2, 9) order by id");
+    std::vector<std::string> rows;
+    for (; !set.IsEof(); set.MoveNext())
+        rows.push_back(std::to_string(set.GetIntValue(0)) + ":" + set.GetStringValue(1));
+    EXPECT_EQ(rows, (std::vector<std::string>{"1:null", "2:blob", "9:null"}));
+}
+
 // Statements of ExcuteBolbInfo are kept compiled between calls; the table
 // they write may change shape or go away meanwhile.
 TEST_F(KavraTest, ReusedWriteStatementsFollowTheSchema) {
