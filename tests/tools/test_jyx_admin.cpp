@@ -1,6 +1,7 @@
 // The delivered database as jyx-admin writes it: schema, rows, encryption,
 // the account row, and the tool's refusals.
 #include "app/Clock.h"
+#include "app/SingleInstance.h"
 #include "text/TextCodec.h"
 #include "tools/jyx-admin/AdminDb.h"
 
@@ -26,9 +27,10 @@ struct RunResult {
 };
 
 // Runs the tool with `args` (already quoted), stdout and stderr together.
-RunResult RunTool(const std::string& args) {
+// The same with environment assignments ("NAME=value ") before the command.
+RunResult RunToolWith(const std::string& env, const std::string& args) {
     RunResult r;
-    FILE* pipe = ::popen(("'" + kTool + "' " + args + " 2>&1").c_str(), "r");
+    FILE* pipe = ::popen((env + "'" + kTool + "' " + args + " 2>&1").c_str(), "r");
     if (!pipe)
         return r;
     char buffer[512];
@@ -37,6 +39,10 @@ RunResult RunTool(const std::string& args) {
     int status = ::pclose(pipe);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+RunResult RunTool(const std::string& args) {
+    return RunToolWith("", args);
 }
 
 std::string Quote(const std::string& s) {
@@ -284,6 +290,28 @@ TEST(JyxAdminCommand, CreatesOnlyWhereItMayAndSaysWhy) {
 
     // Nothing but the database is left in the folder: no scratch file.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+// A running program holds its single-instance lock: the database it has open
+// is not replaced under it, --force or not.
+TEST(JyxAdminCommand, RefusesToReplaceTheDatabaseOfARunningProgram) {
+    QTemporaryDir dir, runtime;
+    const std::string db = dir.path().toStdString() + "/SysReg.db";
+    const std::string env = "XDG_RUNTIME_DIR=" + Quote(runtime.path().toStdString()) + " ";
+    ASSERT_EQ(RunTool("create-db " + Quote(db)).status, 0);
+    const std::string before = FileBytes(db);
+    {
+        SingleInstance running(runtime.path());
+        ASSERT_TRUE(running.acquire());
+        RunResult r = RunToolWith(env, "create-db " + Quote(db) + " --force");
+        EXPECT_NE(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("Jyx is running"), std::string::npos) << r.output;
+        EXPECT_EQ(FileBytes(db), before);
+        // A new database elsewhere is no danger to the running program.
+        EXPECT_EQ(RunToolWith(env, "create-db " + Quote(db + ".new")).status, 0);
+    }
+    RunResult r = RunToolWith(env, "create-db " + Quote(db) + " --force");
+    EXPECT_EQ(r.status, 0) << r.output;
 }
 
 TEST(JyxAdminCreate, AFailedWriteLeavesNoFile) {

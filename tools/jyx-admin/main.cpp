@@ -1,6 +1,7 @@
 // jyx-admin: writes the delivered system database, provisions its account
 // row and reports what a database holds.
 #include "app/Clock.h"
+#include "app/SingleInstance.h"
 #include "tools/jyx-admin/AdminDb.h"
 #include "tools/jyx-admin/PersonImport.h"
 
@@ -19,7 +20,8 @@ constexpr const char* kUsage =
     "      Write the delivered, encrypted system database to PATH: every table,\n"
     "      the settings row, the print formats, the transcript kinds with their\n"
     "      heading templates, the question templates and the division codes.\n"
-    "      An existing file is replaced only with --force. The rows are read\n"
+    "      An existing file is replaced only with --force, and never while Jyx runs. The rows are "
+    "read\n"
     "      from DIR (default: the data folder beside this program).\n"
     "  jyx-admin set-account --db PATH NAME PASSWORD FULLNAME IDNUMBER\n"
     "      Make this account the one login account of the database at PATH.\n"
@@ -64,6 +66,14 @@ int CreateDb(const std::vector<std::string>& args) {
     DeliveredData data;
     if (!LoadDeliveredData(dir, CurrentClock().now(), data, error))
         return Failure(error);
+    // A running program keeps the database open: replacing the file under it
+    // would leave it writing into a deleted file. Holding the program's own
+    // lock also keeps it from starting while the file is written.
+    SingleInstance program;
+    std::error_code ignored;
+    if (std::filesystem::exists(path, ignored) && !program.acquire())
+        return Failure("Jyx is running (it holds " + program.lockPath().toStdString() +
+                       "): close it before replacing its database " + path);
     int rows = 0;
     if (!CreateDeliveredDb(path, data, force, error, &rows))
         return Failure(error);
