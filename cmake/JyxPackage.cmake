@@ -44,10 +44,11 @@ working folders. Removing the package keeps them; purging removes them.")
 # names map onto, the Mandarin voice, the GStreamer elements the camera and
 # sound recording build their pipelines from (base: conversions and test
 # sources; good: v4l2src, pulsesrc, jpegdec; alsa: alsasrc; bad: asfmux;
-# libav: the WMV and WMA encoders), and addgroup for the maintainer script. The Qt platform, image,
+# libav: the WMV and WMA encoders), Qt's Chinese texts for its own dialogs,
+# and addgroup for the maintainer script. The Qt platform, image,
 # multimedia and CUPS print plugins come with the Qt libraries linked.
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS
-  "adduser, fontconfig, fonts-noto-cjk, fonts-arphic-ukai, fonts-arphic-uming, espeak-ng-data, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-alsa, gstreamer1.0-plugins-bad, gstreamer1.0-libav")
+  "adduser, fontconfig, fonts-noto-cjk, fonts-arphic-ukai, fonts-arphic-uming, espeak-ng-data, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-alsa, gstreamer1.0-plugins-bad, gstreamer1.0-libav, qt6-translations-l10n")
 # catdoc reads the text of .doc letters (.docx is read by the program itself).
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS "xdg-utils, catdoc")
 

@@ -94,6 +94,7 @@ done
 expect "jyx holds the program, jyx-admin, data, settings, entry and icons" holds "$jyx" \
     /usr/bin/jyx /usr/bin/jyx-admin /usr/lib/jyx/jyx /usr/lib/jyx/jyx-admin /usr/lib/jyx/libkavra.so \
     /usr/lib/jyx/data /usr/share/jyx/image/logo.png /usr/share/jyx/fonts/fonts.conf \
+    /usr/share/jyx/fonts/JyxSerifCJKsc-Regular.otf /usr/share/jyx/fonts/JyxSansCJKsc-Bold.otf \
     /usr/share/jyx/data/delivered.json /usr/share/jyx/法律/ /etc/jyx/server.conf \
     /etc/jyx/cardreader.conf /etc/jyx/camera.conf /etc/jyx/dictation.conf \
     /usr/share/applications/jyx.desktop \
