@@ -1,6 +1,9 @@
 #include "print/SignatureFiles.h"
 
+#include "app/AppContext.h"
+#include "app/Clock.h"
 #include "app/Database.h"
+#include "app/TranscriptVersions.h"
 
 #include <QFile>
 
@@ -12,6 +15,22 @@ struct Image {
 };
 const Image kImages[] = {
     {"_sig.png", "jyx_sig"}, {"_sig1.png", "jyx_sig1"}, {"_fig.png", "jyx_fig"}};
+
+// The three image blobs of the record, in the order of kImages.
+std::vector<std::string> StoredImages(Database& db, const QString& recordId) {
+    std::vector<std::string> blobs(3);
+    CDBRecordSet set =
+        db.query("select jyx_sig,jyx_sig1,jyx_fig from jyx_content where jyx_id=?",
+                 SqlArgs().col(schema::jyx_content, "jyx_id", recordId.toStdString()));
+    for (int i = 0; i < 3 && !set.IsEof(); ++i)
+        blobs[std::size_t(i)] = ReadText(set, i, ColumnEncoding::Blob);
+    return blobs;
+}
+
+QString SealingOfficer() {
+    const SessionValues& s = Session();
+    return QString::fromStdString(s.officerName.empty() ? s.loginName : s.officerName);
+}
 } // namespace
 
 QStringList SignatureImagePaths(const QString& dir, const QString& idNumber) {
@@ -45,17 +64,32 @@ bool StoreSignatureImages(Database& db, const QString& recordId, const QString& 
     if (recordId.isEmpty() || idNumber.isEmpty())
         return true;
     const QStringList paths = SignatureImagePaths(dir, idNumber);
+    // The images and the seal they make are written together or not at all.
+    const bool transaction = db.exec("begin");
+    TranscriptVersions versions(db);
+    const TranscriptVersions::Before before = versions.before(recordId);
+    const std::vector<std::string> stored = StoredImages(db, recordId);
     bool ok = true;
+    int signedNow = 0;
     for (int i = 0; i < 3; ++i) {
         if (!QFile::exists(paths[i]))
             continue;
         const std::string blob = BlobFromFile(paths[i].toStdString());
-        if (blob.empty())
+        // A file restored for printing holds the stored bytes, trailing zero
+        // and all: it is the same picture, not a new signature, and storing
+        // it again would only grow the blob by a zero each time.
+        const std::string_view file(blob.data(), blob.empty() ? 0 : blob.size() - 1);
+        if (blob.empty() || blob == stored[std::size_t(i)] || file == stored[std::size_t(i)])
             continue;
         ok = db.update(schema::jyx_content, {{kImages[i].column, blob}},
                        {{"jyx_id", recordId.toStdString()}}) &&
              ok;
+        ++signedNow;
     }
+    if (ok && signedNow > 0)
+        ok = versions.recordSeal(before, recordId, SealingOfficer(), CurrentClock().now());
+    if (transaction)
+        ok = db.exec(ok ? "commit" : "rollback") && ok;
     return ok;
 }
 

@@ -15,6 +15,8 @@ QStringList SignatureImagePaths(const QString& dir, const QString& idNumber);
 int RestoreSignatureImages(Database& db, const QString& recordId, const QString& dir,
                            const QString& idNumber);
 // Stores every image file that exists into its blob column of the record.
+// A picture that differs from the stored one is a new signature: the record
+// is sealed with it (app/TranscriptVersions.h), in the same transaction.
 // False when a write failed.
 bool StoreSignatureImages(Database& db, const QString& recordId, const QString& dir,
                           const QString& idNumber);

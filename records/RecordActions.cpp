@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "app/Clock.h"
 #include "app/Database.h"
+#include "app/TranscriptVersions.h"
 #include "transcript/TranscriptKinds.h"
 #include "transcript/TranscriptStore.h"
 
@@ -33,16 +34,20 @@ DeleteOutcome DeleteRecord(Database& db, const ListedRecord& r, const QString& l
     out.message = r.name + QStringLiteral("相关数据删除失败！");
     if (!db.exec("begin"))
         return out;
+    TranscriptVersions versions(db);
+    const TranscriptVersions::Before before = versions.before(r.id);
     const bool removed =
         db.exec("delete from jyx_content where jyx_id=?", SqlArgs().col(C, "jyx_id", u8(r.id))) &&
         db.changes() > 0;
     const bool logged =
-        removed && db.insert(schema::jyx_log, {{"login_id", u8(loginName)},
-                                               {"login_name", u8(officerName)},
-                                               {"opra_type", "删除"},
-                                               {"opra_time", u8(FormatDateTime(now))},
-                                               {"opra_person", u8(r.name)},
-                                               {"opra_jyxformat", u8(r.format)}});
+        removed &&
+        db.insert(schema::jyx_log, {{"login_id", u8(loginName)},
+                                    {"login_name", u8(officerName)},
+                                    {"opra_type", "删除"},
+                                    {"opra_time", u8(FormatDateTime(now))},
+                                    {"opra_person", u8(r.name)},
+                                    {"opra_jyxformat", u8(r.format)}}) &&
+        versions.recordDelete(before, r.id, officerName.isEmpty() ? loginName : officerName, now);
     if (!logged) {
         const std::string error = db.lastError();
         db.exec("rollback");

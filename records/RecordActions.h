@@ -36,7 +36,8 @@ struct DeleteOutcome {
     QString message; // what the officer is told
 };
 
-// Deletes the row and writes the "删除" operation-log row in one transaction;
+// Deletes the row, writes the "删除" operation-log row and ends the
+// transcript's version chain in one transaction;
 // when either fails (or the row is already gone) nothing is changed and the
 // message says so.
 DeleteOutcome DeleteRecord(Database& db, const ListedRecord& r, const QString& loginName,

@@ -2,6 +2,7 @@
 
 #include "app/Clock.h"
 #include "app/Database.h"
+#include "app/TranscriptVersions.h"
 
 #include <QFile>
 
@@ -208,6 +209,8 @@ SaveResult TranscriptStore::saveBlob(const TranscriptRecord& record, const QStri
 
     result.recordId = recordId;
     Transaction transaction(m_db);
+    TranscriptVersions versions(m_db);
+    const TranscriptVersions::Before before = versions.before(recordId);
     bool ok = true;
     if (!recordId.isEmpty()) {
         ok = write(record, recordId, false, kind, photo, hasPhoto);
@@ -222,6 +225,8 @@ SaveResult TranscriptStore::saveBlob(const TranscriptRecord& record, const QStri
     if (ok && result.inserted)
         ok = write(record, result.recordId, true, kind, photo, hasPhoto) &&
              adoptFamilyRows(result.recordId);
+    if (ok)
+        ok = versions.recordSave(before, result.recordId, savedBy(), now);
     if (ok && kind == SaveKind::Explicit)
         ok = writeLog(record, result.inserted);
     if (ok)
@@ -288,6 +293,10 @@ bool TranscriptStore::write(const TranscriptRecord& r, const QString& id, bool i
         args.col(C, "jyx_id", u8(id));
     }
     return m_db.exec(sql, args);
+}
+
+QString TranscriptStore::savedBy() const {
+    return m_context.officerName.isEmpty() ? m_context.loginName : m_context.officerName;
 }
 
 bool TranscriptStore::writeLog(const TranscriptRecord& r, bool inserted) {

@@ -121,6 +121,8 @@ private:
     bool write(const TranscriptRecord& r, const QString& id, bool insert, SaveKind kind,
                const std::string& photo, bool hasPhoto);
     bool writeLog(const TranscriptRecord& r, bool inserted);
+    // The officer a version of the transcript names.
+    QString savedBy() const;
     bool adoptFamilyRows(const QString& id);
 
     Database& m_db;

@@ -211,7 +211,8 @@ TEST_F(StoreTest, FailedSaveReportsFailureAndWritesNothing) {
     EXPECT_NE(res.message(), QString::fromUtf8(save_text::kSaved));
     EXPECT_EQ(count("select count(*) from jyx_content"), 0);
 
-    ASSERT_EQ(conn.ExecuteCmd("drop table jyx_content"), 0);
+    // ExecuteCmd answers the rows the last change touched, -1 on failure.
+    ASSERT_GE(conn.ExecuteCmd("drop table jyx_content"), 0) << conn.LastErrorMessage();
     SaveResult update = store.save(SampleRecord(), "x_1", SaveKind::Periodic, photoPath());
     EXPECT_EQ(update.status, SaveResult::Status::Failed);
     EXPECT_EQ(update.recordId, "x_1");
