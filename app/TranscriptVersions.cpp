@@ -34,12 +34,8 @@ const std::vector<const char*>& Columns() {
 }
 
 const std::string& ContentSelect() {
-    static const std::string sql = [] {
-        std::string s = "select ";
-        for (const char* c : Columns())
-            s += std::string(s.size() > 7 ? "," : "") + c;
-        return s + " from jyx_content where jyx_id=? order by rowid";
-    }();
+    static const std::string sql =
+        "select " + CanonicalColumnList() + " from jyx_content where jyx_id=? order by rowid";
     return sql;
 }
 
@@ -58,6 +54,33 @@ std::string u8(const QString& s) {
 
 std::span<const char* const> CanonicalColumns() {
     return Columns();
+}
+
+std::string CanonicalColumnList() {
+    std::string list;
+    for (const char* c : Columns())
+        list += std::string(list.empty() ? "" : ",") + c;
+    return list;
+}
+
+void StartCanonicalContent(Sha256& h) {
+    h.add("JYXC1\n");
+}
+
+void AddCanonicalRow(Sha256& h, CDBRecordSet& set, int first) {
+    const auto& columns = Columns();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const int at = first + int(i);
+        h.add(columns[i]);
+        h.add("=");
+        if (set.FieldIsNull(at)) {
+            h.add("-\n");
+            continue;
+        }
+        int size = 0;
+        const unsigned char* bytes = set.GetBlobValue(at, size);
+        AddField(h, std::string_view(reinterpret_cast<const char*>(bytes), std::size_t(size)));
+    }
 }
 
 // ---------------------------------------------------------------- SHA-256
@@ -156,57 +179,78 @@ std::string IntegrityReport::englishText() const {
     return {};
 }
 
-IntegrityReport EvaluateChain(const std::vector<TranscriptVersion>& chain,
-                              const std::optional<std::string>& contentHash) {
+ChainSummary SummariseChain(const std::vector<TranscriptVersion>& chain) {
+    using P = IntegrityReport::Problem;
+    ChainSummary c;
+    c.versions = int(chain.size());
+    if (chain.empty())
+        return c;
+    const std::string* previous = nullptr;
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        const TranscriptVersion& v = chain[i];
+        const long long n = (long long)(i) + 1;
+        if (v.number != n || v.prevHash != (previous ? *previous : std::string(kZeroHash)) ||
+            v.hash != VersionHash(v)) {
+            c.problem = P::ChainBroken;
+            c.atVersion = n;
+            return c;
+        }
+        previous = &v.hash;
+        if (v.note == versions::kOutside && c.problem == P::None) {
+            c.problem = P::OutsideBefore;
+            c.atVersion = n;
+        }
+        if (v.event == versions::kSeal)
+            c.lastSeal = n;
+    }
+    const TranscriptVersion& last = chain.back();
+    c.lastNumber = last.number;
+    c.lastEvent = last.event;
+    c.lastContentHash = last.contentHash;
+    c.lastHash = last.hash;
+    return c;
+}
+
+IntegrityReport JudgeChain(const ChainSummary& c, const std::optional<std::string>& contentHash) {
     using P = IntegrityReport::Problem;
     IntegrityReport r;
-    r.versions = int(chain.size());
-    if (chain.empty())
+    r.versions = c.versions;
+    if (c.versions == 0)
         return r; // Unsealed
+    r.lastHash = c.lastHash;
     auto tampered = [&r](P problem, long long at) {
         r.state = Integrity::Tampered;
         r.problem = problem;
         r.atVersion = at;
         return r;
     };
-    const std::string* previous = nullptr;
-    long long lastSeal = 0;
-    for (std::size_t i = 0; i < chain.size(); ++i) {
-        const TranscriptVersion& v = chain[i];
-        const long long n = (long long)(i) + 1;
-        if (v.number != n || v.prevHash != (previous ? *previous : std::string(kZeroHash)) ||
-            v.hash != VersionHash(v))
-            return tampered(P::ChainBroken, n);
-        previous = &v.hash;
-    }
-    for (const TranscriptVersion& v : chain) {
-        if (v.note == versions::kOutside)
-            return tampered(P::OutsideBefore, v.number);
-        if (v.event == versions::kSeal)
-            lastSeal = v.number;
-    }
-    const TranscriptVersion& last = chain.back();
-    r.lastHash = last.hash;
-    if (last.event == versions::kDelete) {
+    if (c.problem != P::None)
+        return tampered(c.problem, c.atVersion);
+    if (c.lastEvent == versions::kDelete) {
         if (contentHash)
-            return tampered(P::RecreatedOutside, last.number);
+            return tampered(P::RecreatedOutside, c.lastNumber);
         r.state = Integrity::Deleted;
         return r;
     }
     if (!contentHash)
-        return tampered(P::DeletedOutside, last.number);
-    if (*contentHash != last.contentHash)
-        return tampered(P::ContentChanged, last.number);
-    if (last.event == versions::kSeal) {
+        return tampered(P::DeletedOutside, c.lastNumber);
+    if (*contentHash != c.lastContentHash)
+        return tampered(P::ContentChanged, c.lastNumber);
+    if (c.lastEvent == versions::kSeal) {
         r.state = Integrity::Sealed;
-    } else if (lastSeal > 0) {
+    } else if (c.lastSeal > 0) {
         r.state = Integrity::ChangedAfterSeal;
         r.problem = P::ChangedAfterSeal;
-        r.atVersion = lastSeal;
+        r.atVersion = c.lastSeal;
     } else {
         r.state = Integrity::Intact;
     }
     return r;
+}
+
+IntegrityReport EvaluateChain(const std::vector<TranscriptVersion>& chain,
+                              const std::optional<std::string>& contentHash) {
+    return JudgeChain(SummariseChain(chain), contentHash);
 }
 
 // ---------------------------------------------------------------- the table
@@ -230,21 +274,9 @@ std::optional<std::string> TranscriptVersions::contentHash(const QString& id, bo
     if (set.IsEof())
         return std::nullopt;
     Sha256 h;
-    h.add("JYXC1\n");
-    const auto& columns = Columns();
-    for (; !set.IsEof(); set.MoveNext()) {
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            h.add(columns[i]);
-            h.add("=");
-            if (set.FieldIsNull(int(i))) {
-                h.add("-\n");
-                continue;
-            }
-            int size = 0;
-            const unsigned char* bytes = set.GetBlobValue(int(i), size);
-            AddField(h, std::string_view(reinterpret_cast<const char*>(bytes), std::size_t(size)));
-        }
-    }
+    StartCanonicalContent(h);
+    for (; !set.IsEof(); set.MoveNext())
+        AddCanonicalRow(h, set, 0);
     if (failed && set.LastStepResult() != kStepDone)
         *failed = true;
     return h.hex();

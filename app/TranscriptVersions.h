@@ -48,6 +48,7 @@
 #include <string_view>
 #include <vector>
 
+class CDBRecordSet;
 class Database;
 
 namespace versions {
@@ -57,8 +58,10 @@ inline constexpr const char* kDelete = "delete";
 inline constexpr const char* kOutside = "outside";
 } // namespace versions
 
-// The columns of jyx_content the content hash covers, in order.
+// The columns of jyx_content the content hash covers, in order, and as a
+// list for a select.
 std::span<const char* const> CanonicalColumns();
+std::string CanonicalColumnList();
 
 // SHA-256 as 64 lower-case hexadecimal digits, over pieces fed in turn.
 class Sha256 {
@@ -86,6 +89,11 @@ struct TranscriptVersion {
     std::string hash;
 };
 std::string VersionHash(const TranscriptVersion& v);
+
+// The canonical content fed to a hash: its start, then each row (the
+// canonical columns from position `first` of the set's current row).
+void StartCanonicalContent(Sha256& h);
+void AddCanonicalRow(Sha256& h, CDBRecordSet& set, int first);
 
 // What the chain says about one transcript.
 enum class Integrity {
@@ -121,8 +129,23 @@ struct IntegrityReport {
     std::string englishText() const;
 };
 
-// Decides the state from a transcript's versions (in order) and the content
-// hash of its stored row (nullopt when there is no row).
+// What a chain says without its row: whether it holds together, and its last
+// version. Checking a whole database keeps only this per transcript.
+struct ChainSummary {
+    int versions = 0;
+    IntegrityReport::Problem problem = IntegrityReport::Problem::None;
+    long long atVersion = 0;
+    long long lastNumber = 0;
+    long long lastSeal = 0; // 0 when never sealed
+    std::string lastEvent;
+    std::string lastContentHash;
+    std::string lastHash;
+};
+ChainSummary SummariseChain(const std::vector<TranscriptVersion>& chain);
+// The state from a chain and the content hash of the stored row (nullopt
+// when there is no row).
+IntegrityReport JudgeChain(const ChainSummary& chain,
+                           const std::optional<std::string>& contentHash);
 IntegrityReport EvaluateChain(const std::vector<TranscriptVersion>& chain,
                               const std::optional<std::string>& contentHash);
 

@@ -4,7 +4,9 @@
 #include "app/SingleInstance.h"
 #include "tools/jyx-admin/AdminDb.h"
 #include "tools/jyx-admin/PersonImport.h"
+#include "tools/jyx-admin/VerifyDb.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +35,11 @@ constexpr const char* kUsage =
     "      GBK text. --replace empties the library first. All rows or none.\n"
     "  jyx-admin info PATH\n"
     "      List the tables of the database at PATH with their row counts.\n"
+    "  jyx-admin verify DB\n"
+    "      Check the version chain of every transcript of the database DB against\n"
+    "      its stored row. Prints one line per transcript that was changed outside\n"
+    "      the program (or whose chain was altered) or changed after it was sealed,\n"
+    "      then a summary. Exit status 1 when any transcript fails.\n"
     "  jyx-admin --help\n"
     "      Show this text.\n"
     "Exit status: 0 on success, 1 when the operation failed, 2 on wrong usage.\n";
@@ -136,6 +143,32 @@ int Info(const std::vector<std::string>& args) {
     return 0;
 }
 
+int Verify(const std::vector<std::string>& args) {
+    if (args.size() != 1)
+        return Usage("verify needs exactly one DB");
+    VerifyCounts counts;
+    std::string error;
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = VerifyDb(
+        args[0], counts,
+        [](const VerifyFailure& f) {
+            std::printf("%s\t%s\n", f.id.c_str(), FailureLine(f).c_str());
+        },
+        error);
+    if (!ok)
+        return Failure(error);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%lld transcripts checked in %.2f s (%.0f per second): %lld sealed, %lld intact, "
+                "%lld unsealed (no versions), %lld deleted; %lld failed (%lld tampered, %lld "
+                "changed after sealing)\n",
+                counts.transcripts, seconds,
+                seconds > 0 ? double(counts.transcripts) / seconds : 0.0, counts.sealed,
+                counts.intact, counts.unsealed, counts.deleted, counts.failed(), counts.tampered,
+                counts.changedAfterSeal);
+    return counts.failed() > 0 ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -155,5 +188,7 @@ int main(int argc, char** argv) {
         return ImportPersonsCommand(args);
     if (command == "info")
         return Info(args);
+    if (command == "verify")
+        return Verify(args);
     return Usage(("unknown command " + command).c_str());
 }
