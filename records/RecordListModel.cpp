@@ -31,10 +31,11 @@ int StoredIndex(int column) {
 } // namespace
 
 RecordListModel::RecordListModel(Database& db, QObject* parent)
-    : QAbstractTableModel(parent), m_db(db) {}
+    : QAbstractTableModel(parent), m_db(db), m_marks(db) {}
 
 bool RecordListModel::fill(const std::string& sql, const std::vector<std::string>& values) {
     beginResetModel();
+    m_marks.clear();
     m_set.FreeRecordSet();
     m_rows.clear();
     m_rows.shrink_to_fit();
@@ -123,16 +124,23 @@ int RecordListModel::rowCount(const QModelIndex& parent) const {
 }
 
 int RecordListModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : kColumnCount;
+    return parent.isValid() ? 0 : kColumnCount + 1;
 }
 
 QVariant RecordListModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid())
+    if (!index.isValid())
+        return {};
+    const bool mark = index.column() == kMarkColumn;
+    if (mark || role == Qt::ForegroundRole || role == Qt::ToolTipRole)
+        return m_marks.data(text(index.row(), kId), mark, role);
+    if (role != Qt::DisplayRole)
         return {};
     return text(index.row(), index.column());
 }
 
 QVariant RecordListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role == Qt::DisplayRole && orientation == Qt::Horizontal && section == kMarkColumn)
+        return QString::fromUtf8(kMarkCaption);
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 ||
         section >= kColumnCount)
         return QAbstractTableModel::headerData(section, orientation, role);

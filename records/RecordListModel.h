@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/Schema.h"
+#include "records/RecordMarks.h"
 #include "records/RecordSearch.h"
 #include "storage/Kavra.h"
 
@@ -71,6 +72,8 @@ private:
     // Decoded GBK cells: the kinds and types repeat on every row.
     mutable QHash<QByteArray, QString> m_gbk;
     QSet<int> m_uploaded;
+    // The "核验" column after the list columns, and the colours of failing rows.
+    mutable RecordMarks m_marks;
 };
 
 } // namespace records

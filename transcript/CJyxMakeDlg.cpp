@@ -9,6 +9,7 @@
 #include "transcript/DictationController.h"
 #include "transcript/EditorCommandRow.h"
 #include "transcript/EditorMenu.h"
+#include "transcript/IntegrityNotice.h"
 #include "transcript/LawLookupController.h"
 #include "transcript/LetterController.h"
 #include "transcript/ParticularsPanel.h"
@@ -325,6 +326,7 @@ bool CJyxMakeDlg::loadRecord(const QString& id, EditorMode mode) {
     m_session.markSaved(record());
     applyKind();
     updatePhoto();
+    WarnIfAltered(this, m_db, id);
     return true;
 }
 

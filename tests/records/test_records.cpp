@@ -4,6 +4,7 @@
 // the preparation of a reopened transcript.
 #include "records_fixture.h"
 
+#include "app/TranscriptVersions.h"
 #include "records/RecordActions.h"
 #include "records/RecordListModel.h"
 #include "records/RecordSearch.h"
@@ -12,6 +13,7 @@
 #include "transcript/TranscriptStore.h"
 
 #include <QFile>
+#include <QColor>
 #include <QStringList>
 
 using namespace records;
@@ -170,7 +172,7 @@ TEST_F(RecordsTest, ListShowsEveryColumnNewestFirst) {
     RecordListModel model(db);
     ASSERT_TRUE(model.fillAll());
     EXPECT_EQ(ids(model), (QStringList{"E", "C", "B", "A", "D"}));
-    EXPECT_EQ(model.columnCount(), 12);
+    EXPECT_EQ(model.columnCount(), 13); // the twelve list columns and the mark "核验"
     QStringList rowB;
     for (int c = 0; c < kColumnCount; ++c)
         rowB << model.text(2, c);
@@ -377,4 +379,42 @@ TEST_F(RecordsTest, OpeningAnUnreadableRecordSaysSo) {
     QString error;
     EXPECT_FALSE(PrepareOpen(db, session, "long", EditorMode::Modify, &error));
     EXPECT_TRUE(error.startsWith(QString::fromUtf8(kReadFailed))) << error.toStdString();
+// The mark column and the colours: a transcript changed outside the program
+// or after signing stands out; one without versions is unsealed, never
+// tampered. The marks are worked out again when the list is filled again.
+TEST_F(RecordsTest, ListMarksTamperedAndChangedAfterSealRows) {
+    TranscriptVersions versions(db);
+    const QDateTime now = clock.now();
+    auto saveVersion = [&](const char* id) {
+        ASSERT_TRUE(versions.recordSave(versions.before(id), id, "李明", now));
+    };
+    saveVersion("A");
+    saveVersion("B");
+    ASSERT_TRUE(versions.recordSeal(versions.before("B"), "B", "李明", now));
+    saveVersion("C");
+    ASSERT_TRUE(versions.recordSeal(versions.before("C"), "C", "李明", now));
+    // A save by the program after the seal, and a change from outside.
+    const TranscriptVersions::Before beforeC = versions.before("C");
+    ASSERT_TRUE(db.exec("update jyx_content set jyx_age='37' where jyx_id in ('A','C')"));
+    ASSERT_TRUE(versions.recordSave(beforeC, "C", "李明", now));
+
+    RecordListModel model(db);
+    ASSERT_TRUE(model.fillAll());
+    ASSERT_EQ(ids(model), (QStringList{"E", "C", "B", "A", "D"}));
+    EXPECT_EQ(model.headerData(kMarkColumn, Qt::Horizontal).toString(), "核验");
+    QStringList marks;
+    for (int row = 0; row < model.rowCount(); ++row)
+        marks << model.index(row, kMarkColumn).data().toString();
+    EXPECT_EQ(marks, (QStringList{"未封存", "签名后修改", "已封存", "已被篡改", "未封存"}));
+    const QModelIndex nameA = model.index(3, kName);
+    EXPECT_EQ(nameA.data(Qt::ForegroundRole).value<QColor>(), QColor(200, 0, 0));
+    EXPECT_TRUE(nameA.data(Qt::ToolTipRole).toString().contains("本程序之外"));
+    EXPECT_TRUE(model.index(1, kStart).data(Qt::ForegroundRole).isValid());
+    EXPECT_FALSE(model.index(2, kName).data(Qt::ForegroundRole).isValid());
+    EXPECT_FALSE(model.index(0, kName).data(Qt::ToolTipRole).isValid());
+
+    ASSERT_TRUE(db.exec("update jyx_content set jyx_age='38' where jyx_id='B'"));
+    EXPECT_EQ(model.index(2, kMarkColumn).data().toString(), "已封存") << "kept until refilled";
+    ASSERT_TRUE(model.fillAll());
+    EXPECT_EQ(model.index(2, kMarkColumn).data().toString(), "已被篡改");
 }

@@ -222,6 +222,29 @@ TEST_F(EditorTest, SavedTranscriptReopensFieldByField) {
     EXPECT_EQ(count("select count(*) from jyx_log"), 1);
 }
 
+// Opening a transcript changed outside the program, or after it was signed,
+// says so; an untouched one opens without a word.
+TEST_F(EditorTest, OpeningAnAlteredTranscriptWarns) {
+    CJyxMakeDlg& e = open();
+    fillPerson(e);
+    e.textEdit()->setTranscriptText("询问人：你叫什么？");
+    ASSERT_TRUE(e.save(false));
+    const QString id = e.session().recordId();
+    auto reopen = [&] {
+        prompt.clear();
+        CJyxMakeDlg again(nullptr, {}, commands(), conn);
+        EXPECT_TRUE(again.loadRecord(id, EditorMode::Modify));
+        return prompt.texts();
+    };
+    EXPECT_TRUE(reopen().isEmpty());
+    ASSERT_TRUE(db.exec("update jyx_content set jyx_age='99' where jyx_id=?",
+                        SqlArgs().text(id.toStdString())));
+    const QStringList said = reopen();
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].contains("本程序之外被修改")) << said[0].toStdString();
+    EXPECT_EQ(prompt.shown().back().icon, Prompt::Icon::Warning);
+}
+
 TEST_F(EditorTest, SaveRefusalsAndFailuresKeepTheText) {
     CJyxMakeDlg& e = open();
     e.textEdit()->setTranscriptText("询问人：开始。");
