@@ -5,6 +5,7 @@
 #include "app/Database.h"
 #include "print/CEndTextDlg.h"
 #include "print/CPrintView.h"
+#include "print/CheckCode.h"
 #include "print/ClosingStatement.h"
 #include "print/DocxExport.h"
 #include "print/PdfExport.h"
@@ -68,6 +69,7 @@ CPrintDlg::CPrintDlg(QWidget* parent, Database& db, PrintDlgInput input)
     m_doc.blankPages = m_input.blankPages;
     m_doc.lines = PrintLines();
     m_doc.format = LoadPrintFormatForType(m_db, m_doc.particulars.typeName);
+    UpdateCheckCode(m_db, programDir(), m_doc);
 
     buildToolbar();
     m_view = new CPrintView(body());
@@ -272,6 +274,9 @@ void CPrintDlg::printToFile(const QString& fileName, int first, int last) {
 void CPrintDlg::printPages() {
     const PrintParticulars& p = m_doc.particulars;
     StoreSignatureImages(m_db, p.recordId, programDir(), p.idNumber);
+    // A signature stored just now sealed a new version: its code goes on paper.
+    if (UpdateCheckCode(m_db, programDir(), m_doc))
+        relayout();
     // Without a printer the system's dialog would only offer a file.
     PrintSystem& system = printSystem();
     if (!system.hasPrinters()) {

@@ -257,7 +257,8 @@ QString pageTable(const DocumentLayout& layout, const PageLayout& page, int coun
         x += bodyRow(br, h, layout.blankForm);
     for (const FooterRow& fr : page.footer)
         x += footerRow(fr, h);
-    x += wideRow(DocxPageNumber(page.number, count), {}, h, QStringLiteral("center"));
+    x += wideRow(DocxPageNumber(page.number, count) + CheckCodeText(layout.checkCode), {}, h,
+                 QStringLiteral("center"));
     return x + QStringLiteral("</w:tbl>");
 }
 

@@ -231,6 +231,10 @@ QStringList NoticeLines(const PrintParticulars& p, int indentCode, bool blankFor
     return BreakLines(NoticeIdentity(p, blankForm), o) + BreakLines(NoticeRights(), o);
 }
 
+QString CheckCodeText(const QString& code) {
+    return code.isEmpty() ? QString() : QStringLiteral(" 校验码 ") + code;
+}
+
 QString SpacedTypeName(const QString& type) {
     if (GbkBytes(type) >= 11)
         return type;
@@ -290,6 +294,7 @@ DocumentLayout LayOutFrame(const PrintDocument& doc) {
     layout.typeTitle = SpacedTypeName(p.typeName);
     layout.heading = headingRows(p);
     layout.blankForm = doc.blankForm;
+    layout.checkCode = doc.checkCode;
     // A form for handwriting leaves its values open: a "/" or a "-1" date
     // would leave no room to write the real value.
     if (doc.blankForm)
@@ -362,6 +367,7 @@ void LayOutPage(const PrintDocument& doc, int pageCount, PageLayout& page) {
     page.pageNumberRow = to + 4;
     page.pageNumber = first ? QStringLiteral("第 1 页 共 %1 页 ").arg(pageCount)
                             : QStringLiteral("第 %1 页 共 %2 页 ").arg(n).arg(pageCount);
+    page.pageNumber += CheckCodeText(doc.checkCode);
 }
 
 DocumentLayout LayOutDocument(const PrintDocument& doc) {

@@ -37,6 +37,7 @@ struct PrintDocument {
     QStringList lines;      // PrintLines at the time the view was made
     bool blankForm = false; // a form for handwriting
     int blankPages = 1;     // the page count a blank form asks for
+    QString checkCode;      // printed beside each page number when set (print/CheckCode.h)
 };
 
 // A line drawn as up to three runs: regular, bold, regular.
@@ -92,6 +93,7 @@ struct PageLayout {
 };
 
 struct DocumentLayout {
+    QString checkCode; // beside every page number (already part of PageLayout::pageNumber)
     QString unitName;
     QString typeTitle; // letter-spaced when shorter than 11 bytes
     std::vector<HeadingRow> heading;
@@ -116,6 +118,10 @@ QString NoticeIdentity(const PrintParticulars& p, bool blankForm = false);
 QString NoticeRights();
 // The paragraphs broken into lines (宋体, 12 pt, the format's indentation).
 QStringList NoticeLines(const PrintParticulars& p, int indentCode, bool blankForm = false);
+
+// What follows the page number when a check code is printed: "  校验码 " and
+// the code; empty without a code.
+QString CheckCodeText(const QString& code);
 
 // The type name as the first page shows it: a blank after every character
 // when shorter than 11 GBK bytes.
