@@ -14,6 +14,7 @@
 #include "transcript/CLawDlg.h"
 #include "transcript/CModalDlg.h"
 #include "transcript/EditorOpeners.h"
+#include "transcript/JournalRecovery.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -37,6 +38,7 @@ MainCommands CJyxApp::DefaultCommands() {
     commands.addressManager = RunModal<CJyxAddressManager>;
     commands.userManager = RunModal<CUserManagerDlg>;
     commands.newTranscript = RunNewTranscript;
+    commands.sessionStart = StartCrashJournal;
     // The browser's menu runs the main window's commands, read when it opens.
     commands.myTranscripts = [](QWidget* parent) { RunRecordsBrowser(parent, DefaultCommands()); };
     commands.printSettings = RunPrintSettings;

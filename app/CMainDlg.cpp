@@ -191,6 +191,8 @@ void CMainDlg::showEvent(QShowEvent* event) {
     m_opened = true;
     if (m_commands.serverCheck)
         m_commands.serverCheck(this);
+    if (m_commands.sessionStart)
+        m_commands.sessionStart(this);
 }
 
 // The whole window in its light background, the band in frame blue, the logo

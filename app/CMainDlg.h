@@ -28,6 +28,9 @@ struct MainCommands {
     Opener printSettings;   // 打印设置: the print format dialog
     // Started once when the main window opens (the server command check).
     std::function<void(QWidget* mainWindow)> serverCheck;
+    // Run once when the main window opens, for as long as it lives: the
+    // crash journal of the session and the offer of what a killed run left.
+    std::function<void(QWidget* mainWindow)> sessionStart;
 };
 
 class CMainDlg : public FramedDialog {

@@ -10,6 +10,7 @@
 #include "transcript/EditorCommandRow.h"
 #include "transcript/EditorMenu.h"
 #include "transcript/IntegrityNotice.h"
+#include "transcript/JournalController.h"
 #include "transcript/LawLookupController.h"
 #include "transcript/LetterController.h"
 #include "transcript/ParticularsPanel.h"
@@ -241,6 +242,7 @@ void CJyxMakeDlg::attachFeatures() {
                                  return Interviewee{r.name, r.idNumber};
                              },
                              [this](const QString& photo) { setCardPhotoPath(photo); }});
+    new JournalController(*this, m_db);
 }
 
 void CJyxMakeDlg::buildMenu() {
