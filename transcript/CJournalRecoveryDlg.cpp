@@ -41,6 +41,8 @@ void CJournalRecoveryDlg::showEntry(int row) {
     const bool valid = row >= 0 && row < entryCount();
     m_ui->details->setText(valid ? JournalEntryDetails(m_entries[std::size_t(row)]) : QString());
     m_ui->preview->setPlainText(valid ? m_entries[std::size_t(row)].record.text : QString());
+    // The last lines typed are the ones to recognise.
+    m_ui->preview->moveCursor(QTextCursor::End);
     m_ui->restoreButton->setEnabled(valid);
     m_ui->discardButton->setEnabled(valid);
 }

@@ -19,6 +19,7 @@
 #include "app/Database.h"
 #include "app/OfficerStore.h"
 #include "app/Schema.h"
+#include "app/TranscriptVersions.h"
 #include "devices/CCameraDlg.h"
 #include "devices/CFamilyDlg.h"
 #include "devices/CameraPreview.h"
@@ -31,6 +32,7 @@
 #include "records/CJyxReachDlg.h"
 #include "records/CProgressDlg.h"
 #include "transcript/CBlankDlg.h"
+#include "transcript/CJournalRecoveryDlg.h"
 #include "transcript/CJyxMakeDlg.h"
 #include "transcript/CLawDlg.h"
 #include "transcript/CLoadJDDlg.h"
@@ -397,6 +399,51 @@ std::vector<Snapshot> Snapshots() {
              auto dlg = std::make_unique<CProgressDlg>(nullptr);
              dlg->begin(QStringLiteral("信息库导入进度"), 3);
              dlg->setPosition(1, QStringLiteral("1 / 3"));
+        {"records-marks",
+         [](SampleData& data) {
+             TranscriptStore store(data.db(), {QStringLiteral("zhang"), QStringLiteral("张三"),
+                                               QStringLiteral("烟草局笔录")});
+             const std::tuple<const char*, const char*, const char*> people[] = {
+                 {"孙立", "370202199001014321", "男"},
+                 {"周红", "370202198505055432", "女"},
+                 {"吴建国", "370202197009096543", "男"},
+                 {"赵敏", "370202199203034567", "女"}};
+             QStringList ids;
+             for (const auto& [name, id, sex] : people)
+                 ids << store.save(SampleTranscript(name, id, sex), QString(), SaveKind::Explicit,
+                                   QString())
+                            .recordId;
+             TranscriptVersions versions(data.db());
+             const QDateTime now = CurrentClock().now();
+             for (const QString& id : {ids[1], ids[2]})
+                 versions.recordSeal(versions.before(id), id, QStringLiteral("张三"), now);
+             // Saved again after signing, and changed outside the program.
+             TranscriptRecord changed = SampleTranscript("吴建国", "370202197009096543", "男");
+             changed.text += QStringLiteral("\n询问人：签名后补充的问题？");
+             store.save(changed, ids[2], SaveKind::Explicit, QString());
+             data.db().exec("update jyx_content set jyx_content='询问人：改过的内容' where jyx_id=?",
+                            SqlArgs().col(schema::jyx_content, "jyx_id", ids[3].toStdString()));
+             auto dlg = std::make_unique<CJyxReachDlg>(ReachHooks{});
+             dlg->resize(1300, 700);
+             return dlg;
+         }},
+        {"journal-recovery",
+         [](SampleData& data) {
+             JournalEntry a;
+             a.key = "a";
+             a.time = QStringLiteral("2026/03/14 10:22:05");
+             a.header = {QString(), EditorMode::New, QStringLiteral("烟草局笔录"),
+                         QStringLiteral("张三")};
+             a.record = SampleTranscript("李梅", "370202198505052345", "女");
+             a.record.text += QStringLiteral("\n询问人：当时店里还有谁？\n被询问人：只有我一个人");
+             JournalEntry b = a;
+             b.key = "b";
+             b.time = QStringLiteral("2026/03/13 16:40:51");
+             b.header.recordId = QStringLiteral("37020219700909345X_20260313150210");
+             b.header.mode = EditorMode::Modify;
+             b.record = SampleTranscript("王建国", "37020219700909345X", "男");
+             auto dlg = std::make_unique<CJournalRecoveryDlg>(std::vector<JournalEntry>{a, b},
+                                                              data.db());
              return dlg;
          }},
         {"law",
