@@ -130,6 +130,9 @@ void CJyxReachDlg::buildList() {
     // The id column carries the record's key; a hidden section cannot be
     // dragged open.
     m_list->setColumnHidden(kId, true);
+    // The integrity mark stands beside the name, where it is seen at once.
+    m_list->setColumnWidth(kMarkColumn, 80);
+    header->moveSection(kMarkColumn, kName + 1);
     // A click below the last row keeps the chosen row.
     m_list->viewport()->installEventFilter(this);
     bodyLayout()->addWidget(m_list, 1);
