@@ -18,6 +18,11 @@ constexpr const char* kCreateTable =
     "jyx_hash text)";
 constexpr const char* kCreateIndex =
     "create index if not exists jyx_version_id on jyx_version(jyx_id,jyx_version)";
+// Every save reads its row by id before and after writing; the records
+// browser makes the same index when it opens. An index changes nothing of
+// what the table's statements see.
+constexpr const char* kCreateContentIndex =
+    "create index if not exists jyx_content_id on jyx_content(jyx_id)";
 
 // Every column of jyx_content but the upload state and the classic-case mark.
 const std::vector<const char*>& Columns() {
@@ -256,7 +261,7 @@ IntegrityReport EvaluateChain(const std::vector<TranscriptVersion>& chain,
 // ---------------------------------------------------------------- the table
 
 bool TranscriptVersions::ensureTable() {
-    return m_db.exec(kCreateTable) && m_db.exec(kCreateIndex);
+    return m_db.exec(kCreateTable) && m_db.exec(kCreateIndex) && m_db.exec(kCreateContentIndex);
 }
 
 bool TranscriptVersions::tableExists() {

@@ -153,7 +153,8 @@ class TranscriptVersions {
 public:
     explicit TranscriptVersions(Database& db) : m_db(db) {}
 
-    // "create table if not exists jyx_version ..." and its index by id.
+    // "create table if not exists jyx_version ..." and the indexes by id of
+    // it and of jyx_content.
     bool ensureTable();
     bool tableExists();
 

@@ -1,6 +1,7 @@
 #include "transcript/JournalRecovery.h"
 
 #include "app/Database.h"
+#include "app/TranscriptVersions.h"
 #include "app/WriteAheadLog.h"
 #include "transcript/CJournalRecoveryDlg.h"
 #include "transcript/CJyxMakeDlg.h"
@@ -17,6 +18,10 @@ public:
     explicit JournalSession(QObject* owner)
         : QObject(owner), m_log(SystemDb(), ProgramPath("SysReg.db")) {
         m_log.start();
+        // The version table and the index every save reads its row by, made
+        // now rather than during the first save of the session.
+        Database db(SystemDb());
+        TranscriptVersions(db).ensureTable();
     }
 
 private:
