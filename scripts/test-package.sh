@@ -125,7 +125,7 @@ expect "jyx-record-server needs no widgets" \
 expect "jyx-demo depends on jyx of its own version" \
     bash -c "dpkg-deb -f '$(deb jyx-demo "$next")' Depends | grep -qF 'jyx (= $next)'"
 expect "jyx lists its settings as conffiles" \
-    bash -c "dpkg-deb -I '$jyx' conffiles | sort | diff - <(printf '/etc/jyx/%s\n' camera.conf cardreader.conf dictation.conf server.conf)"
+    bash -c "dpkg-deb -I '$jyx' conffiles | sort | diff - <(printf '/etc/jyx/%s\n' camera.conf cardreader.conf dictation.conf print.conf server.conf)"
 
 entry=$work/jyx.desktop
 dpkg-deb --fsys-tarfile "$jyx" | tar -xO ./usr/share/applications/jyx.desktop >"$entry"
@@ -206,7 +206,7 @@ fresh_root_tests() {
         cd /var/lib/jyx || exit 1
         for f in 导出文档 视频照片 法律 告知书 社区矫正笔录 社区矫正文书; do [ -d "$f" ] || exit 1; done
         [ -f 法律/*.rtf ] && [ -f image/logo.png ] && [ -f fonts/fonts.conf ] &&
-        for f in server.conf cardreader.conf camera.conf dictation.conf; do [ -f "$f" ] || exit 1; done'
+        for f in server.conf cardreader.conf camera.conf dictation.conf print.conf; do [ -f "$f" ] || exit 1; done'
     expect "the demo's examples name libraries that are there" in_root sh -c '
         for f in /usr/share/doc/jyx-demo/examples/*.conf; do
             lib=$(sed -n "s/^library=//p" "$f") && [ -f "$lib" ] || exit 1
