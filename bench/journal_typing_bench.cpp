@@ -147,6 +147,13 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     Shared();
+    // The first editor of the process fills the font and glyph caches; it is
+    // not measured, so neither side pays for them.
+    {
+        auto warm = Editor(false);
+        for (int i = 0; i < 300; ++i)
+            TypeOne(*warm);
+    }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto& t = reporter.times;
