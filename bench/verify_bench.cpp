@@ -6,6 +6,8 @@
 // The first run gives every generated transcript a chain (one saved
 // version; every third also sealed), in the database itself.
 #include "app/TranscriptVersions.h"
+#include "records/RecordListModel.h"
+#include "records/RecordMarks.h"
 #include "records_data.h"
 #include "tools/jyx-admin/VerifyDb.h"
 
@@ -111,6 +113,29 @@ void BM_RawRead(benchmark::State& state) {
 }
 BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The records browser: its first rows, and the same with the 核验 marks of
+// one screen of rows (each row's content hashed and its chain read).
+void BrowserFirstRows(benchmark::State& state, bool marks) {
+    Bench& b = Shared();
+    CDBConnection conn;
+    conn.Open(b.path.c_str());
+    Database db(conn);
+    for (auto _ : state) {
+        records::RecordListModel model(db);
+        model.fillAll();
+        for (int row = 0; marks && row < 30; ++row)
+            benchmark::DoNotOptimize(model.index(row, records::kMarkColumn).data());
+    }
+}
+void BM_BrowserFirstRows(benchmark::State& state) {
+    BrowserFirstRows(state, false);
+}
+BENCHMARK(BM_BrowserFirstRows)->Unit(benchmark::kMillisecond);
+void BM_BrowserFirstRowsMarked(benchmark::State& state) {
+    BrowserFirstRows(state, true);
+}
+BENCHMARK(BM_BrowserFirstRowsMarked)->Unit(benchmark::kMillisecond);
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -138,6 +163,13 @@ int main(int argc, char** argv) {
         std::printf("verify / plain read of the same rows: %.2f (cpu %.2f)\n",
                     t.at(verify).first / t.at(raw).first, t.at(verify).second / t.at(raw).second);
     }
+    const std::string first = "BM_BrowserFirstRows", marked = "BM_BrowserFirstRowsMarked";
+    if (t.count(first) && t.count(marked))
+        std::printf("browser's first rows with the marks of 30 rows / without: %.2f (cpu %.2f), "
+                    "%.1f ms more\n",
+                    t.at(marked).first / t.at(first).first,
+                    t.at(marked).second / t.at(first).second,
+                    t.at(marked).first - t.at(first).first);
     benchmark::Shutdown();
     return 0;
 }
