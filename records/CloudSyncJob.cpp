@@ -1,6 +1,9 @@
 #include "records/CloudSyncJob.h"
 
+#include "app/AppContext.h"
+#include "app/Clock.h"
 #include "app/Database.h"
+#include "app/TranscriptVersions.h"
 #include "net/FileTransfer.h"
 #include "net/HttpClient.h"
 #include "records/UploadJob.h"
@@ -192,11 +195,22 @@ InsertResult InsertOne(Database& db, const FetchedRecord& f, std::string* error)
     }
     if (!db.exec("savepoint record"))
         return InsertResult::Failed;
+    // The downloaded transcript starts (or, after a delete here, continues)
+    // its version chain, so it is never taken for one written outside.
+    TranscriptVersions versions(db);
+    const TranscriptVersions::Before before = versions.before(QString::fromStdString(id));
     bool ok = db.insert(C, DownloadedColumns(f.record));
     for (const auto& [column, path] : f.pictures) {
         const std::string blob = ok ? BlobFromFile(path) : std::string();
         if (!blob.empty())
             ok = db.update(C, {{column, blob}}, {{"jyx_id", id}});
+    }
+    if (ok) {
+        const SessionValues& s = Session();
+        ok = versions.recordSave(
+            before, QString::fromStdString(id),
+            QString::fromStdString(s.officerName.empty() ? s.loginName : s.officerName),
+            CurrentClock().now());
     }
     if (!ok) {
         if (error)

@@ -5,6 +5,7 @@
 
 #include "app/TranscriptVersions.h"
 #include "print/SignatureFiles.h"
+#include "records/CloudSyncJob.h"
 #include "records/RecordActions.h"
 #include "transcript/TranscriptStore.h"
 
@@ -273,6 +274,24 @@ TEST_F(VersionTest, RowWrittenAgainAfterDeletionIsTampered) {
     EXPECT_EQ(check(id).problem, IntegrityReport::Problem::RecreatedOutside);
 }
 
+// A transcript deleted here and then brought back by the cloud
+// synchronisation continues its chain: it was written by the program.
+TEST_F(VersionTest, DownloadedTranscriptContinuesItsChain) {
+    const QString id = save(Sample());
+    ASSERT_TRUE(
+        records::DeleteRecord(db, {id, "询问笔录", "张三", "否"}, "admin", "李明", clock.now())
+            .deleted);
+    records::FetchedRecord f;
+    f.record.members = {
+        {"jyxid", id.toStdString()}, {"answername", "张三"}, {"strContent", "服务器上的笔录"}};
+    ASSERT_EQ(records::InsertDownloaded(db, f), records::InsertResult::Inserted);
+    EXPECT_EQ(check(id).state, Integrity::Intact);
+    EXPECT_EQ(versions.chain(id).size(), 3u);
+    f.record.members["jyxid"] = "R9";
+    ASSERT_EQ(records::InsertDownloaded(db, f), records::InsertResult::Inserted);
+    EXPECT_EQ(check("R9").state, Integrity::Intact);
+}
+
 // The version lands with the content or not at all.
 TEST_F(VersionTest, SaveFailsWholeWhenItsVersionCannotBeWritten) {
     TranscriptRecord r = Sample();
@@ -281,8 +300,8 @@ TEST_F(VersionTest, SaveFailsWholeWhenItsVersionCannotBeWritten) {
     exec("create trigger no_versions before insert on jyx_version begin "
          "select raise(abort,'versions refused'); end");
     r.text = "改了";
-    const SaveResult result =
-        TranscriptStore(db, {"admin", "李明", "烟草局笔录"}).save(r, id, SaveKind::Explicit, {});
+    const SaveResult result = TranscriptStore(db, {"admin", "李明", "烟草局笔录"})
+                                  .save(r, id, SaveKind::Explicit, QString());
     EXPECT_EQ(result.status, SaveResult::Status::Failed);
     EXPECT_NE(rawContent(id.toStdString(), "jyx_content"), Utf8ToAnsi("改了"));
     EXPECT_EQ(check(id).state, Integrity::Intact);
