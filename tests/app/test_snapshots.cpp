@@ -399,6 +399,8 @@ std::vector<Snapshot> Snapshots() {
              auto dlg = std::make_unique<CProgressDlg>(nullptr);
              dlg->begin(QStringLiteral("信息库导入进度"), 3);
              dlg->setPosition(1, QStringLiteral("1 / 3"));
+             return dlg;
+         }},
         {"records-marks",
          [](SampleData& data) {
              TranscriptStore store(data.db(), {QStringLiteral("zhang"), QStringLiteral("张三"),
@@ -410,8 +412,9 @@ std::vector<Snapshot> Snapshots() {
                  {"赵敏", "370202199203034567", "女"}};
              QStringList ids;
              for (const auto& [name, id, sex] : people)
-                 ids << store.save(SampleTranscript(name, id, sex), QString(), SaveKind::Explicit,
-                                   QString())
+                 ids << store
+                            .save(SampleTranscript(name, id, sex), QString(), SaveKind::Explicit,
+                                  QString())
                             .recordId;
              TranscriptVersions versions(data.db());
              const QDateTime now = CurrentClock().now();
@@ -421,8 +424,9 @@ std::vector<Snapshot> Snapshots() {
              TranscriptRecord changed = SampleTranscript("吴建国", "370202197009096543", "男");
              changed.text += QStringLiteral("\n询问人：签名后补充的问题？");
              store.save(changed, ids[2], SaveKind::Explicit, QString());
-             data.db().exec("update jyx_content set jyx_content='询问人：改过的内容' where jyx_id=?",
-                            SqlArgs().col(schema::jyx_content, "jyx_id", ids[3].toStdString()));
+             data.db().exec(
+                 "update jyx_content set jyx_content='询问人：改过的内容' where jyx_id=?",
+                 SqlArgs().col(schema::jyx_content, "jyx_id", ids[3].toStdString()));
              auto dlg = std::make_unique<CJyxReachDlg>(ReachHooks{});
              dlg->resize(1300, 700);
              return dlg;
@@ -442,8 +446,8 @@ std::vector<Snapshot> Snapshots() {
              b.header.recordId = QStringLiteral("37020219700909345X_20260313150210");
              b.header.mode = EditorMode::Modify;
              b.record = SampleTranscript("王建国", "37020219700909345X", "男");
-             auto dlg = std::make_unique<CJournalRecoveryDlg>(std::vector<JournalEntry>{a, b},
-                                                              data.db());
+             auto dlg =
+                 std::make_unique<CJournalRecoveryDlg>(std::vector<JournalEntry>{a, b}, data.db());
              return dlg;
          }},
         {"law",

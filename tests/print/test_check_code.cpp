@@ -80,7 +80,7 @@ protected:
         r.name = QStringLiteral("张三");
         r.text = QuestionsAndAnswers(25);
         const SaveResult saved = TranscriptStore(db, {"admin", "李明", "烟草局笔录"})
-                                     .save(r, {}, SaveKind::Explicit, {});
+                                     .save(r, {}, SaveKind::Explicit, QString());
         EXPECT_TRUE(saved.ok());
         return saved.recordId;
     }

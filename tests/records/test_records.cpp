@@ -12,8 +12,8 @@
 #include "transcript/TranscriptKinds.h"
 #include "transcript/TranscriptStore.h"
 
-#include <QFile>
 #include <QColor>
+#include <QFile>
 #include <QStringList>
 
 using namespace records;
@@ -379,6 +379,8 @@ TEST_F(RecordsTest, OpeningAnUnreadableRecordSaysSo) {
     QString error;
     EXPECT_FALSE(PrepareOpen(db, session, "long", EditorMode::Modify, &error));
     EXPECT_TRUE(error.startsWith(QString::fromUtf8(kReadFailed))) << error.toStdString();
+}
+
 // The mark column and the colours: a transcript changed outside the program
 // or after signing stands out; one without versions is unsealed, never
 // tampered. The marks are worked out again when the list is filled again.

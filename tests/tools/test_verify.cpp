@@ -44,7 +44,7 @@ protected:
         r.name = "张三";
         r.text = text;
         const SaveResult result = TranscriptStore(db, {"admin", "李明", "烟草局笔录"})
-                                      .save(r, id, SaveKind::Explicit, {});
+                                      .save(r, id, SaveKind::Explicit, QString());
         EXPECT_TRUE(result.ok()) << result.message().toStdString();
         clock.advance(1);
         return result.recordId;
