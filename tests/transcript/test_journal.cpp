@@ -14,11 +14,11 @@
 #include "transcript/TranscriptStore.h"
 #include "transcript/TranscriptTextEdit.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QKeyEvent>
 #include <QTest>
 
 namespace {
