@@ -10,6 +10,7 @@
 #include "print/CPrintView.h"
 #include "print/CheckCode.h"
 #include "print/DocxExport.h"
+#include "print/PrintSystem.h"
 #include "transcript/TranscriptStore.h"
 
 #include <QAbstractButton>
@@ -33,6 +34,18 @@ QString PdfText(const QString& path) {
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
+
+// A print system with a printer, so that the print dialog goes on to the
+// printer chooser (which here prints to a file).
+class OnePrinter : public PrintSystem {
+public:
+    bool hasPrinters() override { return true; }
+    QString refusal(const QString&) override { return {}; }
+    int submit(const QString&, const QString&, const QString&, const PrintJobOptions&,
+               QString*) override {
+        return 1;
+    }
+};
 
 } // namespace
 
@@ -111,6 +124,8 @@ TEST_F(CheckCodePrintTest, PrintedPagesCarryTheSealedVersionsCode) {
     // seals a new version, and the paper carries that version's code.
     writeFile(SampleParticulars().idNumber + "_sig.png", "signature");
     const QString pdf = dir.filePath("printed.pdf");
+    OnePrinter printers;
+    dlg->setPrintSystem(&printers);
     dlg->setPrinterChooser([&](QPrinter& printer, int) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
