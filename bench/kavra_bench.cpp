@@ -50,7 +50,10 @@ std::string InsertSql(const char* name) {
 std::vector<std::string> RowValues(int row) {
     std::vector<std::string> values;
     for (int c = 0; c < kColumns; ++c) {
-        std::string v = "r" + std::to_string(row) + "c" + std::to_string(c);
+        std::string v = "r";
+        v += std::to_string(row);
+        v += 'c';
+        v += std::to_string(c);
         v.resize(8 + (c * 7) % 40, 'x');
         values.push_back(v);
     }

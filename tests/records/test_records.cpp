@@ -242,7 +242,7 @@ TEST_F(RecordsTest, ListReadsABatchAtATime) {
     const int total = 2 * RecordListModel::kBatch + 7;
     ASSERT_TRUE(db.exec("begin"));
     for (int i = 0; i < total; ++i) {
-        const std::string id = "N" + std::to_string(i);
+        const std::string id = std::string("N").append(std::to_string(i));
         ASSERT_TRUE(db.insert(schema::jyx_content,
                               {{"jyx_id", id}, {"jyx_starttime", "2025/01/01 00:00"}}));
     }
