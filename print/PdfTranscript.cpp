@@ -194,6 +194,17 @@ private:
         text(p, QStringLiteral("页"), number2 + blank, base, PdfFont::Gothic, 16);
         p.rules.push_back({number1, base - 2, number1 + blank, 0.8});
         p.rules.push_back({number2, base - 2, number2 + blank, 0.8});
+        checkCode(p, x, base);
+    }
+
+    // The page-number line leaves no room for the code beside it within the
+    // page, so it goes under the number in a small size: below the top
+    // number, or under the bottom one and clear of the signature line.
+    void checkCode(PdfPage& p, double x, double base) const {
+        if (m_in.checkCode.isEmpty())
+            return;
+        const double y = m_in.pageNumberPosition == 0 ? base - 14 : base - 26;
+        text(p, QStringLiteral("校验码 ") + m_in.checkCode, x, y, PdfFont::Gothic, 9);
     }
 
     void firstPageTop(PdfPage& p, const QStringList& heading) const {

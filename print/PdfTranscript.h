@@ -76,6 +76,7 @@ struct PdfTranscriptInput {
     QDate today;
     QString qrImagePath;  // the QR image ("2wm.bmp"), drawn when the flag asks for it
     QString pageImageDir; // where page images "<page>.jpg" are looked for; empty: none
+    QString checkCode;    // "校验码 <code>" under each page number when set
 };
 
 // The program directory's QR image and page images (program directory +

@@ -4,6 +4,7 @@
 #include "app/Database.h"
 #include "net/FileTransfer.h"
 #include "net/HttpClient.h"
+#include "print/CheckCode.h"
 #include "print/PdfTranscript.h"
 #include "print/PrintJob.h"
 #include "print/PrintLines.h"
@@ -153,6 +154,8 @@ std::optional<UploadSnapshot> ReadUploadSnapshot(Database& db, const QString& id
     s.format = LoadPrintFormatForType(db, s.record.kind);
     s.keepBlankLines = CurrentPrintFormat().isBlank == 1;
     s.programDir = ProgramDir();
+    if (CheckCodeEnabled(QString::fromStdString(s.programDir)))
+        s.checkCode = CheckCodeFor(db, id);
     s.baseAddress = UploadBaseAddress();
     s.server = ReadServerSettings(s.programDir);
     return s;
@@ -265,6 +268,7 @@ UploadOutcome RunUpload(const UploadSnapshot& s, const std::atomic<bool>* cancel
     in.dateFlag = s.format.nameTime;
     in.qrFlag = s.format.qr;
     in.today = CurrentClock().now().date();
+    in.checkCode = s.checkCode;
     if (in.qrFlag == 1) {
         in.qrImagePath = scratch.filePath(QStringLiteral("2wm.bmp"));
         WriteQrBmp(in.qrImagePath,

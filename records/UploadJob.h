@@ -43,6 +43,7 @@ struct UploadSnapshot {
     QString headingTemplate;
     PrintFormat format; // the type's print format: page numbers, count, date, QR
     bool keepBlankLines = true;
+    QString checkCode; // under the page numbers when print.conf asks for it
     SessionValues session;
     std::string programDir;
     std::string baseAddress; // the upload/download base address

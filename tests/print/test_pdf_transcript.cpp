@@ -246,6 +246,36 @@ TEST(PdfTranscriptLayout, TypeNamesSignatureLinesDatesAndPageNumbers) {
         EXPECT_FALSE(Find(page, QStringLiteral("共")));
 }
 
+// The check code goes under the page number in a small size, on every page,
+// inside the page and on a line of its own (the number's line has no room).
+TEST(PdfTranscriptLayout, CheckCodeUnderEveryPageNumber) {
+    PdfTranscriptInput in = Input(40);
+    const QString code = QStringLiteral("校验码 1a2b3c4d");
+    for (int position : {0, 1, 2}) {
+        in.pageNumberPosition = position;
+        in.checkCode.clear();
+        const std::size_t without = LayOutPdfTranscript(in).pages.at(0).texts.size();
+        in.checkCode = QStringLiteral("1a2b3c4d");
+        const PdfTranscriptLayout layout = LayOutPdfTranscript(in);
+        for (const PdfPage& page : layout.pages) {
+            const PdfText* t = Find(page, code);
+            ASSERT_TRUE(t) << "position " << position;
+            const PdfText* number = Find(page, QStringLiteral("第"));
+            ASSERT_TRUE(number);
+            EXPECT_DOUBLE_EQ(t->x, number->x);
+            EXPECT_LT(t->y, number->y - t->size) << position;
+            EXPECT_GT(t->y, 20) << position;
+            EXPECT_LT(t->x + 9 * 8, 595) << position;
+            EXPECT_EQ(Rows(page).at(std::round(t->y * 10) / 10).size(), 1u)
+                << "a line of its own, position " << position;
+        }
+        EXPECT_EQ(layout.pages.at(0).texts.size(), without + 1);
+    }
+    in.pageNumberPosition = 3; // no page numbers: nowhere to put the code
+    for (const PdfPage& page : LayOutPdfTranscript(in).pages)
+        EXPECT_FALSE(Find(page, code));
+}
+
 TEST(PdfTranscriptLayout, LineDistancesKeepEveryRowOnThePage) {
     for (int distance : {8, 10, 12}) {
         PdfTranscriptInput in = Input(100);
@@ -333,6 +363,7 @@ TEST(PdfTranscriptFile, TextLayerReadsExactlyAsDrawn) {
         PdfTranscriptInput in = Input(45);
         in.bodyFamily = QString::fromUtf8(family);
         in.countFlag = 1;
+        in.checkCode = QStringLiteral("0f9e8d7c");
         const PdfTranscriptLayout layout = LayOutPdfTranscript(in);
         const QString path = dir.filePath("t.pdf");
         const PdfWriteResult r = CPdfTranscript().WriteLayout(path, layout, QStringLiteral("t"));

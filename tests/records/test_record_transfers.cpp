@@ -7,6 +7,7 @@
 #include "app/AppContext.h"
 #include "app/Clock.h"
 #include "app/Database.h"
+#include "app/TranscriptVersions.h"
 #include "net/ServerConventions.h"
 #include "print/PdfTranscript.h"
 #include "print/PrintJob.h"
@@ -275,6 +276,45 @@ TEST_F(RecordTransfers, UploadedPdfCarriesThisRecordsQrCodeAndNoLeftoverPictures
     ASSERT_EQ(got.size(), expected.size());
     EXPECT_EQ(got.convertToFormat(QImage::Format_Mono),
               expected.convertToFormat(QImage::Format_Mono));
+}
+
+// With the check code switched on, the uploaded PDF carries the code of the
+// record's last version under every page number; without a version that
+// vouches for the stored row it carries none.
+TEST_F(RecordTransfers, UploadedPdfCarriesTheCheckCodeWhenSwitchedOn) {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    addRecord(office, "R1", "张三");
+    {
+        QFile f(QString::fromStdString(office.path()) + "/print.conf");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("check_code=1\n");
+    }
+    auto pdfText = [&](const UploadSnapshot& s) {
+        const UploadOutcome outcome = RunUpload(s, nullptr);
+        EXPECT_TRUE(outcome.uploaded) << outcome.message.toStdString();
+        QProcess p;
+        p.start("pdftotext",
+                {"-raw", "-enc", "UTF-8",
+                 QString::fromStdString(LocalPdfPath(office.path(), s.row, "R1")), "-"});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    auto snapshot = ReadUploadSnapshot(office.db, "R1");
+    ASSERT_TRUE(snapshot);
+    EXPECT_TRUE(snapshot->checkCode.isEmpty()) << "written outside the program: no version";
+    EXPECT_FALSE(pdfText(*snapshot).contains(QStringLiteral("校验码")));
+
+    TranscriptVersions versions(office.db);
+    ASSERT_TRUE(versions.ensureTable());
+    ASSERT_TRUE(versions.recordSave(versions.before("R1"), "R1", QStringLiteral("李明"),
+                                    CurrentClock().now()));
+    const QString code = CheckCodeOf(versions.chain("R1").back().hash);
+    snapshot = ReadUploadSnapshot(office.db, "R1");
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->checkCode, code);
+    const QString text = pdfText(*snapshot);
+    EXPECT_TRUE(text.contains(QStringLiteral("校验码 ") + code)) << text.toStdString();
 }
 
 TEST_F(RecordTransfers, FailureMidwayLeavesTheRecordUnmarkedAndARetryDoesNotDuplicate) {
