@@ -1,5 +1,7 @@
 #include "devices/DictationControl.h"
 
+#include <exception>
+
 void ResultBuffer::reset() {
     m_text.clear();
     m_capacity = kStep;
@@ -57,6 +59,15 @@ void DictationControl::run() {
         const Command command = m_commands.front();
         m_commands.pop_front();
         lock.unlock();
+        if (!execute(command))
+            return;
+    }
+}
+
+// An exception must not leave the thread (it would end the program with the
+// officer's transcript open): the request fails and the next one is served.
+bool DictationControl::execute(Command command) {
+    try {
         switch (command) {
         case Command::Start:
             start();
@@ -66,9 +77,14 @@ void DictationControl::run() {
             break;
         case Command::Quit:
             quit();
-            return;
+            return false;
         }
+    } catch (const std::exception& e) {
+        fail(DictationFailure::Step::Session, 0, e.what());
+    } catch (...) {
+        fail(DictationFailure::Step::Session, 0, "unexpected failure");
     }
+    return command != Command::Quit;
 }
 
 void DictationControl::start() {

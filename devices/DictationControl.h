@@ -83,6 +83,7 @@ private:
     enum class Command { Start, Stop, Quit };
     void post(Command c);
     void run();
+    bool execute(Command command); // false once the thread is to end
     void start();
     void stopListening();
     void quit();

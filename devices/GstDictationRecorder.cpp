@@ -169,18 +169,33 @@ void GstDictationRecorder::joinThread() {
 }
 
 void GstDictationRecorder::run() {
-    bool ended = false;
+    bool ended = false, failed = false;
+    // An exception (from the data callback) ends the recording as a failure
+    // instead of leaving the thread and ending the program.
+    try {
+        failed = capture(&ended);
+    } catch (...) {
+        ended = failed = true;
+        m_block.clear();
+    }
+    if (ended && !m_stopRequested && m_onEnd)
+        m_onEnd(failed);
+    gst_element_set_state(m_pipeline, GST_STATE_NULL);
+    m_state = State::Idle;
+}
+
+bool GstDictationRecorder::capture(bool* ended) {
     std::string error;
     while (!m_stopRequested) {
         if (pull(50))
             continue;
-        error = PendingError(m_pipeline, &ended);
-        if (!error.empty() || ended || gst_app_sink_is_eos(GST_APP_SINK(m_sink))) {
-            ended = true;
+        error = PendingError(m_pipeline, ended);
+        if (!error.empty() || *ended || gst_app_sink_is_eos(GST_APP_SINK(m_sink))) {
+            *ended = true;
             break;
         }
     }
-    if (m_flush || ended) {
+    if (m_flush || *ended) {
         // What was recorded up to the stop goes out too, the last block short.
         while (m_flush && pull(0)) {
         }
@@ -188,10 +203,7 @@ void GstDictationRecorder::run() {
             m_onData(m_block.data(), int(m_block.size()));
         m_block.clear();
     }
-    if (ended && !m_stopRequested && m_onEnd)
-        m_onEnd(!error.empty());
-    gst_element_set_state(m_pipeline, GST_STATE_NULL);
-    m_state = State::Idle;
+    return !error.empty();
 }
 
 bool GstDictationRecorder::pull(int timeoutMs) {

@@ -30,6 +30,7 @@ public:
 
 private:
     void run();
+    bool capture(bool* ended); // true when the pipeline reported an error
     bool pull(int timeoutMs);
     void deliverFull();
     void joinThread();

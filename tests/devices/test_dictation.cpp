@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -303,6 +304,8 @@ protected:
     void make(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
         DictationControl::Parts parts;
         parts.loadSdk = [this](std::string* error) -> std::unique_ptr<SpeechSdk> {
+            if (engineThrows)
+                throw std::runtime_error("engine wrapper out of memory");
             if (engineMissing) {
                 *error = "libengine.so: cannot open shared object file";
                 return nullptr;
@@ -352,6 +355,7 @@ protected:
 
     SpeechSimFiles sim;
     bool engineMissing = false;
+    bool engineThrows = false;
     ScriptedRecorder* recorder = nullptr;
     std::unique_ptr<DictationControl> control;
     std::mutex mutex;
@@ -401,6 +405,19 @@ TEST_F(Control, EveryFailureIsReportedOnceAndTheNextPressWorks) {
                                              "end err", "end VAD Normal"}));
     control.reset();
     EXPECT_EQ(sim.log().last(), "logout");
+}
+
+// An exception inside a request is a failed request, not the end of the
+// control thread (and of the program with it).
+TEST_F(Control, AnExceptionFailsTheRequestAndTheThreadGoesOn) {
+    engineThrows = true;
+    make();
+    control->requestStart();
+    EXPECT_EQ(take(1), QStringList{"failed session 0 (engine wrapper out of memory)"});
+    engineThrows = false;
+    sim.script("partial 1 好的\nendpoint 2\nfinal 。\n");
+    control->requestStart();
+    EXPECT_EQ(take(2), QStringList({"listening", "finished 好的。"}));
 }
 
 TEST_F(Control, StopRequestEndsTheUtteranceWithItsText) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 
@@ -176,6 +177,26 @@ TEST(GstRecorder, StopFromTheDataCallbackEndsTheDeliveryAtOnce) {
     b.onBlock = nullptr;
     ASSERT_TRUE(recorder.start()) << recorder.lastError();
     QTRY_VERIFY_WITH_TIMEOUT(b.count() >= 3, 20000);
+    recorder.stop();
+}
+
+// A data callback that throws ends the capture as failed; the thread does
+// not take the program down, and the recorder starts again.
+TEST(GstRecorder, AnExceptionInTheDataCallbackEndsTheCaptureAsFailed) {
+    GstDictationRecorder recorder("audiotestsrc");
+    Blocks b;
+    b.onBlock = [](int count) {
+        if (count == 2)
+            throw std::runtime_error("recogniser out of memory");
+    };
+    ASSERT_TRUE(recorder.open(AudioFormat{}, b.data(), b.end()));
+    ASSERT_TRUE(recorder.start()) << recorder.lastError();
+    QTRY_COMPARE_WITH_TIMEOUT(b.ends.load(), 1, 20000);
+    EXPECT_TRUE(b.endFailed);
+    QTRY_COMPARE(recorder.state(), DictationRecorder::State::Idle);
+    b.onBlock = nullptr;
+    ASSERT_TRUE(recorder.start()) << recorder.lastError();
+    QTRY_VERIFY_WITH_TIMEOUT(b.count() >= 4, 20000);
     recorder.stop();
 }
 
