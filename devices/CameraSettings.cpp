@@ -1,5 +1,7 @@
 #include "devices/CameraSettings.h"
 
+#include "text/SettingsText.h"
+
 #include <QFile>
 
 const QStringList& VideoSourceElements() {
@@ -27,17 +29,11 @@ void SetSource(MediaSource& source, const QString& value, const QStringList& all
 
 CameraSettings ParseCameraSettings(std::string_view text) {
     CameraSettings s;
-    const QStringList lines =
-        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).split('\n');
-    for (QString line : lines) {
-        const qsizetype hash = line.indexOf('#');
-        if (hash >= 0)
-            line.truncate(hash);
-        const qsizetype eq = line.indexOf('=');
-        if (eq < 0)
-            continue;
-        const QString key = line.left(eq).trimmed();
-        const QString value = line.mid(eq + 1).trimmed();
+    ForEachSetting(text, [&](std::string_view k, std::string_view v) {
+        // camera.conf also takes a comment after the value.
+        const QString key = QString::fromUtf8(k.data(), qsizetype(k.size()));
+        const QString value =
+            QString::fromUtf8(v.data(), qsizetype(v.size())).section(u'#', 0, 0).trimmed();
         if (key == QLatin1String("video"))
             SetSource(s.video, value, VideoSourceElements(), key, s.problems);
         else if (key == QLatin1String("audio"))
@@ -46,7 +42,7 @@ CameraSettings ParseCameraSettings(std::string_view text) {
             s.video.device = value;
         else if (key == QLatin1String("audio_device"))
             s.audio.device = value;
-    }
+    });
     // A device without its element names nothing.
     if (!s.video.valid())
         s.video = {};

@@ -1,15 +1,13 @@
 #include "devices/CardReader.h"
 
 #include "app/AppContext.h"
+#include "text/SettingsText.h"
 
 #include <QSaveFile>
 
 #include <dlfcn.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -42,13 +40,6 @@ template <class Fn> bool Resolve(void* library, const char* name, Fn& fn, std::s
     if (!fn && error)
         *error = std::string("missing entry point ") + name;
     return fn != nullptr;
-}
-
-std::string_view Trim(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
 }
 
 bool WriteFile(const QString& path, const unsigned char* bytes, int length) {
@@ -88,32 +79,17 @@ std::unique_ptr<CardReader> LoadCardReaderLibrary(const std::string& path, std::
 }
 
 std::string ParseCardReaderLibraryPath(std::string_view text, const std::string& programDir) {
-    std::string path;
-    std::size_t pos = 0;
-    while (pos <= text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const std::string_view line = Trim(text.substr(pos, end - pos));
-        pos = end + 1;
-        const auto eq = line.find('=');
-        if (line.empty() || line.front() == '#' || eq == std::string_view::npos)
-            continue;
-        if (Trim(line.substr(0, eq)) == "library")
-            path = std::string(Trim(line.substr(eq + 1)));
-    }
-    if (path.empty() || std::filesystem::path(path).is_absolute())
-        return path;
-    return programDir + "/" + path;
+    std::string_view path;
+    ForEachSetting(text, [&](std::string_view key, std::string_view value) {
+        if (key == "library")
+            path = value;
+    });
+    return SettingPath(path, programDir);
 }
 
 std::string ReadCardReaderLibraryPath(const std::string& programDir) {
-    std::ifstream in(programDir + "/" + kCardReaderSettingsFile, std::ios::binary);
-    if (!in)
-        return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ParseCardReaderLibraryPath(text.str(), programDir);
+    const auto text = ReadSettingFile(programDir, kCardReaderSettingsFile);
+    return text ? ParseCardReaderLibraryPath(*text, programDir) : std::string();
 }
 
 CardDevice::CardDevice(Loader loader) : m_loader(std::move(loader)) {}

@@ -2,23 +2,14 @@
 
 #include "app/Clock.h"
 #include "net/HttpClient.h"
+#include "text/SettingsText.h"
 #include "text/TextCodec.h"
 
 #include <charconv>
-#include <fstream>
 #include <mutex>
 #include <optional>
-#include <sstream>
 
 namespace {
-
-std::string_view Trim(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = s.find_last_not_of(" \t\r\n");
-    return s.substr(first, last - first + 1);
-}
 
 // The values the command check publishes for the upload and download
 // workers, which run on other threads.
@@ -63,18 +54,7 @@ std::string ServerSettings::url(std::string_view path) const {
 
 ServerSettings ParseServerSettings(std::string_view text) {
     ServerSettings settings;
-    std::size_t pos = 0;
-    while (pos <= text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = Trim(text.substr(pos, end - pos));
-        pos = end + 1;
-        const auto eq = line.find('=');
-        if (line.empty() || line.front() == '#' || eq == std::string_view::npos)
-            continue;
-        const std::string_view key = Trim(line.substr(0, eq));
-        const std::string_view value = Trim(line.substr(eq + 1));
+    ForEachSetting(text, [&](std::string_view key, std::string_view value) {
         if (key == "host") {
             settings.host = std::string(value);
         } else if (key == "port" || key == "file_port") {
@@ -83,21 +63,17 @@ ServerSettings ParseServerSettings(std::string_view text) {
         } else if (key == "connect_timeout" || key == "timeout") {
             const auto seconds = WholeNumber(value);
             if (!seconds || *seconds <= 0 || *seconds > 3600)
-                continue;
+                return;
             auto& target = key == "timeout" ? settings.totalTimeout : settings.connectTimeout;
             target = std::chrono::seconds(*seconds);
         }
-    }
+    });
     return settings;
 }
 
 ServerSettings ReadServerSettings(const std::string& programDir) {
-    std::ifstream in(programDir + "/" + kServerSettingsFile, std::ios::binary);
-    if (!in)
-        return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ParseServerSettings(text.str());
+    const auto text = ReadSettingFile(programDir, kServerSettingsFile);
+    return text ? ParseServerSettings(*text) : ServerSettings{};
 }
 
 std::string PlainToken(std::string_view accountId) {

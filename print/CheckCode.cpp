@@ -2,22 +2,18 @@
 
 #include "app/TranscriptVersions.h"
 #include "print/PageModel.h"
-
-#include <QFile>
+#include "text/SettingsText.h"
 
 bool CheckCodeEnabled(const QString& programDir) {
-    QFile file(programDir + u'/' + QString::fromUtf8(kPrintSettingsFile));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return false;
+    const auto text = ReadSettingFile(programDir.toStdString(), kPrintSettingsFile);
     bool on = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        const qsizetype eq = line.indexOf(u'=');
-        if (line.startsWith(u'#') || eq < 0 || line.left(eq).trimmed() != "check_code")
-            continue;
-        const QString value = line.mid(eq + 1).trimmed().toLower();
-        on = value == "1" || value == "yes" || value == "true" || value == "on";
-    }
+    if (text)
+        ForEachSetting(*text, [&](std::string_view key, std::string_view value) {
+            if (key != "check_code")
+                return;
+            const QString v = QString::fromUtf8(value.data(), qsizetype(value.size())).toLower();
+            on = v == "1" || v == "yes" || v == "true" || v == "on";
+        });
     return on;
 }
 
