@@ -291,29 +291,31 @@ std::vector<TranscriptVersion> TranscriptVersions::chain(const QString& id, bool
     std::vector<TranscriptVersion> out;
     if (!tableExists())
         return out;
-    CDBRecordSet set = m_db.query("select jyx_id,jyx_version,jyx_time,jyx_officer,jyx_event,"
-                                  "jyx_contenthash,jyx_prevhash,jyx_note,jyx_hash from "
-                                  "jyx_version where jyx_id=? order by jyx_version,rowid",
+    CDBRecordSet set = m_db.query(std::string("select ") + kVersionColumns +
+                                      " from jyx_version where jyx_id=? order by jyx_version,rowid",
                                   SqlArgs().text(u8(id)));
     if (!m_db.connection().LastSucceeded()) {
         if (failed)
             *failed = true;
         return out;
     }
-    for (; !set.IsEof(); set.MoveNext()) {
-        TranscriptVersion v;
-        v.id = set.GetStringValue(0);
-        v.number = set.GetInt64Value(1);
-        v.time = set.GetStringValue(2);
-        v.officer = set.GetStringValue(3);
-        v.event = set.GetStringValue(4);
-        v.contentHash = set.GetStringValue(5);
-        v.prevHash = set.GetStringValue(6);
-        v.note = set.GetStringValue(7);
-        v.hash = set.GetStringValue(8);
-        out.push_back(std::move(v));
-    }
+    for (; !set.IsEof(); set.MoveNext())
+        out.push_back(ReadVersionRow(set));
     return out;
+}
+
+TranscriptVersion ReadVersionRow(CDBRecordSet& set) {
+    TranscriptVersion v;
+    v.id = set.GetStringValue(0);
+    v.number = set.GetInt64Value(1);
+    v.time = set.GetStringValue(2);
+    v.officer = set.GetStringValue(3);
+    v.event = set.GetStringValue(4);
+    v.contentHash = set.GetStringValue(5);
+    v.prevHash = set.GetStringValue(6);
+    v.note = set.GetStringValue(7);
+    v.hash = set.GetStringValue(8);
+    return v;
 }
 
 IntegrityReport TranscriptVersions::check(const QString& id) {
@@ -381,21 +383,23 @@ bool TranscriptVersions::append(const Before& before, const QString& id, const c
 
 bool TranscriptVersions::recordSave(const Before& written, const QString& id,
                                     const QString& officer, const QDateTime& now) {
-    const Before before = forRow(written, id);
-    bool failed = before.failed;
-    const std::optional<std::string> stored = contentHash(id, &failed);
-    if (failed || !stored)
-        return false;
-    if (before.matched && !before.chain.empty()) {
-        const TranscriptVersion& last = before.chain.back();
-        if (last.event != versions::kDelete && last.contentHash == *stored)
-            return true; // saved again without a change
-    }
-    return append(before, id, versions::kSave, *stored, officer, now);
+    // Saved again without a change: nothing to add (unless the chain ended).
+    return appendUnlessRepeated(
+        written, id, versions::kSave,
+        [](const std::string& lastEvent) { return lastEvent != versions::kDelete; }, officer, now);
 }
 
 bool TranscriptVersions::recordSeal(const Before& written, const QString& id,
                                     const QString& officer, const QDateTime& now) {
+    return appendUnlessRepeated(
+        written, id, versions::kSeal,
+        [](const std::string& lastEvent) { return lastEvent == versions::kSeal; }, officer, now);
+}
+
+bool TranscriptVersions::appendUnlessRepeated(const Before& written, const QString& id,
+                                              const char* event,
+                                              bool (*repeats)(const std::string& lastEvent),
+                                              const QString& officer, const QDateTime& now) {
     const Before before = forRow(written, id);
     bool failed = before.failed;
     const std::optional<std::string> stored = contentHash(id, &failed);
@@ -403,10 +407,10 @@ bool TranscriptVersions::recordSeal(const Before& written, const QString& id,
         return false;
     if (before.matched && !before.chain.empty()) {
         const TranscriptVersion& last = before.chain.back();
-        if (last.event == versions::kSeal && last.contentHash == *stored)
+        if (repeats(last.event) && last.contentHash == *stored)
             return true;
     }
-    return append(before, id, versions::kSeal, *stored, officer, now);
+    return append(before, id, event, *stored, officer, now);
 }
 
 bool TranscriptVersions::recordDelete(const Before& before, const QString& id,

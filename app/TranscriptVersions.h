@@ -95,6 +95,13 @@ std::string VersionHash(const TranscriptVersion& v);
 void StartCanonicalContent(Sha256& h);
 void AddCanonicalRow(Sha256& h, CDBRecordSet& set, int first);
 
+// The columns of a version row in the order ReadVersionRow reads them.
+inline constexpr const char* kVersionColumns =
+    "jyx_id,jyx_version,jyx_time,jyx_officer,jyx_event,jyx_contenthash,jyx_prevhash,jyx_note,"
+    "jyx_hash";
+// The version at the current row of a query selecting kVersionColumns.
+TranscriptVersion ReadVersionRow(CDBRecordSet& set);
+
 // What the chain says about one transcript.
 enum class Integrity {
     Unsealed,         // no versions: written before the chain existed (or by another program)
@@ -188,6 +195,11 @@ public:
 
 private:
     Before forRow(const Before& before, const QString& id);
+    // Appends `event` for the stored row unless the last version has the
+    // same content and an event `repeats` accepts.
+    bool appendUnlessRepeated(const Before& written, const QString& id, const char* event,
+                              bool (*repeats)(const std::string& lastEvent), const QString& officer,
+                              const QDateTime& now);
     bool append(const Before& before, const QString& id, const char* event,
                 const std::string& contentHash, const QString& officer, const QDateTime& now);
 

@@ -25,9 +25,10 @@ bool ReadChains(CDBConnection& connection, std::unordered_map<std::string, Chain
                 std::string& error) {
     if (!connection.TableExists("jyx_version"))
         return true;
-    CDBRecordSet set = connection.ExecuteQuery(
-        "select jyx_id,jyx_version,jyx_time,jyx_officer,jyx_event,jyx_contenthash,"
-        "jyx_prevhash,jyx_note,jyx_hash from jyx_version order by jyx_id,jyx_version,rowid");
+    CDBRecordSet set =
+        connection.ExecuteQuery((std::string("select ") + kVersionColumns +
+                                 " from jyx_version order by jyx_id,jyx_version,rowid")
+                                    .c_str());
     if (!connection.LastSucceeded()) {
         error = "cannot read jyx_version: " + connection.LastErrorMessage();
         return false;
@@ -39,18 +40,9 @@ bool ReadChains(CDBConnection& connection, std::unordered_map<std::string, Chain
         chain.clear();
     };
     for (; !set.IsEof(); set.MoveNext()) {
-        TranscriptVersion v;
-        v.id = set.GetStringValue(0);
+        TranscriptVersion v = ReadVersionRow(set);
         if (!chain.empty() && chain.front().id != v.id)
             flush();
-        v.number = set.GetInt64Value(1);
-        v.time = set.GetStringValue(2);
-        v.officer = set.GetStringValue(3);
-        v.event = set.GetStringValue(4);
-        v.contentHash = set.GetStringValue(5);
-        v.prevHash = set.GetStringValue(6);
-        v.note = set.GetStringValue(7);
-        v.hash = set.GetStringValue(8);
         chain.push_back(std::move(v));
     }
     flush();
