@@ -7,6 +7,8 @@
 //   (b) one journal write alone after a one-character change: the longest
 //       a keystroke can wait for the journal.
 // The database is in write-ahead mode as during a session.
+#include "BenchSupport.h"
+#include "RatioReporter.h"
 #include "app/AppContext.h"
 #include "app/Clock.h"
 #include "app/Database.h"
@@ -19,11 +21,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTextBlock>
 #include <benchmark/benchmark.h>
 
-#include <map>
 #include <memory>
 
 namespace {
@@ -31,38 +31,23 @@ namespace {
 constexpr int kWriteEvery = 5;
 
 QString Transcript() {
-    const QString question = QStringLiteral(
-        "询问人：请你把当天发生的事情经过详细地说一下，包括时间、地点和在场的人员？");
-    const QString answer = QStringLiteral(
-        "被询问人：那天上午九点左右我在店里整理货架，两个人进来问有没有外地的香烟卖，"
-        "我说没有，他们看了一会儿就走了，后来下午执法人员就来检查了。");
-    QString t;
-    for (int i = 0; t.size() < 100'000; ++i)
-        t += (i % 2 ? answer : question) + QLatin1Char('\n');
-    return t.left(100'000);
+    return InterviewText(100'000).left(100'000);
 }
 
-struct Bench {
-    QTemporaryDir dir;
-    CDBConnection conn;
-    std::unique_ptr<Database> db;
+// The program folder with every table, as during a session.
+struct Bench : ProgramFolder {
     std::unique_ptr<WriteAheadLog> log;
     SystemClock clock;
     ScriptedPrompt prompt;
 
-    Bench() {
-        SetProgramDir(dir.path().toStdString());
+    Bench() : ProgramFolder(schema::all()) {
+        makeProgramDir();
         InstallClock(&clock);
         InstallPrompt(&prompt);
         Session().loginName = "admin";
         Session().officerName = "李明";
         Session().transcriptType = "烟草局笔录";
-        const std::string path = (dir.path() + "/SysReg.db").toStdString();
-        conn.Open(path.c_str());
-        db = std::make_unique<Database>(conn);
-        for (const TableDef* t : schema::all())
-            db->exec(t->createSql());
-        log = std::make_unique<WriteAheadLog>(conn, path);
+        log = std::make_unique<WriteAheadLog>(conn, dbPath());
         log->start();
     }
 };
@@ -130,42 +115,27 @@ void BM_JournalWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_JournalWrite)->Unit(benchmark::kMicrosecond)->MinTime(2);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-    }
-    std::map<std::string, std::pair<double, double>> times;
-};
+// The shared program folder, and a first editor of the process that fills the
+// font and glyph caches; it is not measured, so neither side pays for them.
+void Prepare() {
+    Shared();
+    auto warm = Editor(false);
+    for (int i = 0; i < 300; ++i)
+        TypeOne(*warm);
+}
+
+void PrintRatios(const RatioReporter& reporter) {
+    using First = RatioReporter::First;
+    reporter.print("typing, journal on / off (target <= 1.1)", "BM_TypingJournalOn",
+                   "BM_TypingJournalOff", First::Cpu, 3);
+    reporter.print("one journal write / one keystroke", "BM_JournalWrite", "BM_TypingJournalOff",
+                   First::Cpu);
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    UseOffscreenPlatform();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    Shared();
-    // The first editor of the process fills the font and glyph caches; it is
-    // not measured, so neither side pays for them.
-    {
-        auto warm = Editor(false);
-        for (int i = 0; i < 300; ++i)
-            TypeOne(*warm);
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto& t = reporter.times;
-    const std::string on = "BM_TypingJournalOn/min_time:3.000",
-                      off = "BM_TypingJournalOff/min_time:3.000",
-                      write = "BM_JournalWrite/min_time:2.000";
-    if (t.count(on) && t.count(off))
-        std::printf("typing, journal on / off (target <= 1.1): %.3f (real time %.3f)\n",
-                    t.at(on).second / t.at(off).second, t.at(on).first / t.at(off).first);
-    if (t.count(write) && t.count(off))
-        std::printf("one journal write / one keystroke: %.2f (real time %.2f)\n",
-                    t.at(write).second / t.at(off).second, t.at(write).first / t.at(off).first);
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, Prepare, PrintRatios);
 }

@@ -3,16 +3,15 @@
 //   Read   100 000 rows x 48 text columns, every column read as text;
 //   Insert 10 000 rows x 48 bound text values in one transaction.
 // The end of the output gives each Kavra figure as a ratio of its baseline.
+#include "RatioReporter.h"
 #include "storage/Kavra.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -212,50 +211,22 @@ BENCHMARK(BM_InsertKavra)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetiti
 BENCHMARK(BM_InsertRaw)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
 BENCHMARK(BM_InsertRawPerRow)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
 
-// Prints the usual table and remembers each benchmark's times per iteration.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    struct Times {
-        double real = 0;
-        double cpu = 0;
-    };
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        // The fastest repetition counts: on a shared machine the others carry
-        // the load of whatever else ran meanwhile.
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration)
-                continue;
-            auto [it, added] =
-                times.try_emplace(run.run_name.function_name,
-                                  Times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()});
-            if (!added) {
-                it->second.real = std::min(it->second.real, run.GetAdjustedRealTime());
-                it->second.cpu = std::min(it->second.cpu, run.GetAdjustedCPUTime());
-            }
-        }
-    }
-    void PrintRatio(const std::string& kavra, const std::string& raw) const {
-        auto k = times.find(kavra);
-        auto r = times.find(raw);
-        if (k == times.end() || r == times.end() || r->second.real <= 0 || r->second.cpu <= 0)
-            return;
-        std::printf("%-16s / %-18s  real %.3f  cpu %.3f\n", kavra.c_str(), raw.c_str(),
-                    k->second.real / r->second.real, k->second.cpu / r->second.cpu);
-    }
-    std::map<std::string, Times> times;
-};
+// One line of the table of ratios, from the fastest repetition of each side.
+void PrintRatio(const RatioReporter& reporter, const std::string& kavra, const std::string& raw) {
+    if (const auto r = reporter.ratio(kavra, raw))
+        std::printf("%-16s / %-18s  real %.3f  cpu %.3f\n", kavra.c_str(), raw.c_str(), r->real,
+                    r->cpu);
+}
+
+void PrintRatios(const RatioReporter& reporter) {
+    std::printf("\nRatios (target <= 1.10):\n");
+    PrintRatio(reporter, "BM_ReadKavra", "BM_ReadRaw");
+    PrintRatio(reporter, "BM_InsertKavra", "BM_InsertRaw");
+    PrintRatio(reporter, "BM_InsertKavra", "BM_InsertRawPerRow");
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nRatios (target <= 1.10):\n");
-    reporter.PrintRatio("BM_ReadKavra", "BM_ReadRaw");
-    reporter.PrintRatio("BM_InsertKavra", "BM_InsertRaw");
-    reporter.PrintRatio("BM_InsertKavra", "BM_InsertRawPerRow");
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, PrintRatios);
 }

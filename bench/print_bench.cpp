@@ -6,6 +6,8 @@
 // - writing the .docx and the PDF of a 100-page transcript vs. painting the
 //   same pages into a QImage.
 // Run from the build's bin folder; ratios are printed at the end.
+#include "BenchSupport.h"
+#include "RatioReporter.h"
 #include "print/CPrintView.h"
 #include "print/DocxExport.h"
 #include "print/PagePainter.h"
@@ -20,9 +22,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <map>
-#include <string>
 
 namespace {
 
@@ -48,11 +47,6 @@ PrintDocument documentOf(const QString& text) {
     doc.particulars.name = QStringLiteral("张三");
     doc.lines = LayOutPrintLines(text, {QStringLiteral("宋体"), true, 0, 12});
     return doc;
-}
-
-std::map<std::string, double>& times() {
-    static std::map<std::string, double> t;
-    return t;
 }
 
 void BM_CountCharacters(benchmark::State& state) {
@@ -148,37 +142,25 @@ void BM_WriteDocx100(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteDocx100)->Unit(benchmark::kMillisecond);
 
-// Collects the real time per iteration of every run and prints the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            times()[r.run_name.function_name] = r.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        auto ratio = [](const char* a, const char* b) {
-            const auto& t = times();
-            if (t.count(a) && t.count(b) && t.at(b) > 0)
-                std::printf("%-20s / %-20s = %.2f\n", a, b, t.at(a) / t.at(b));
-        };
-        std::printf("\nRatios (same run):\n");
-        ratio("BM_BuildPrintLines", "BM_CountCharacters");
-        ratio("BM_OpenPreview", "BM_PaintOnePage");
-        ratio("BM_WritePdf100", "BM_PaintImage100");
-        ratio("BM_WriteDocx100", "BM_PaintImage100");
-    }
-};
+// Real time per iteration, each against its baseline.
+void PrintRatios(const RatioReporter& reporter) {
+    if (!reporter.finished())
+        return;
+    auto ratio = [&](const char* a, const char* b) {
+        if (const auto r = reporter.ratio(a, b))
+            std::printf("%-20s / %-20s = %.2f\n", a, b, r->real);
+    };
+    std::printf("\nRatios (same run):\n");
+    ratio("BM_BuildPrintLines", "BM_CountCharacters");
+    ratio("BM_OpenPreview", "BM_PaintOnePage");
+    ratio("BM_WritePdf100", "BM_PaintImage100");
+    ratio("BM_WriteDocx100", "BM_PaintImage100");
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    UseOffscreenPlatform();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, PrintRatios);
 }

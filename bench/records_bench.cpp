@@ -9,6 +9,7 @@
 // example 100 000 transcripts), otherwise a small one generated here so the
 // program also runs quickly in a smoke test. Both sides run on the database
 // with the list index the browser creates. Ratios are printed at the end.
+#include "RatioReporter.h"
 #include "records_data.h"
 
 #include "records/RecordActions.h"
@@ -23,13 +24,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 
 namespace {
-
-constexpr int kSmallCount = 2000;
 
 struct Bench {
     QTemporaryDir dir;
@@ -41,15 +39,10 @@ struct Bench {
 Bench& Shared() {
     static Bench* b = [] {
         auto* b = new Bench;
-        const char* path = std::getenv("JYX_RECORDS_DB");
-        const std::string file =
-            path && *path ? std::string(path) : (b->dir.path() + "/records.db").toStdString();
-        if (b->conn.Open(file.c_str()) != 0) {
-            std::fprintf(stderr, "cannot open %s\n", file.c_str());
-            std::exit(1);
-        }
+        const records_bench::RecordsDb file = records_bench::OpenRecordsDb(b->conn, b->dir.path());
         b->db = std::make_unique<Database>(b->conn);
-        if (!(path && *path) && !records_bench::GenerateTranscripts(*b->db, kSmallCount)) {
+        if (!file.given &&
+            !records_bench::GenerateTranscripts(*b->db, records_bench::kSmallCount)) {
             std::fprintf(stderr, "cannot generate: %s\n", b->db->lastError().c_str());
             std::exit(1);
         }
@@ -65,7 +58,7 @@ Bench& Shared() {
             std::chrono::steady_clock::now() - start;
         std::printf("list index ready after %.0f ms\n", took.count());
         b->rows = b->conn.GetExecScalarRows("select count(*) from jyx_content");
-        std::printf("database %s: %d transcripts\n", file.c_str(), b->rows);
+        std::printf("database %s: %d transcripts\n", file.path.c_str(), b->rows);
         return b;
     }();
     return *b;
@@ -204,36 +197,23 @@ void BM_StartupCheck(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupCheck)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-    }
-    void ratio(const char* label, const std::string& a, const std::string& b) const {
-        if (times.count(a) && times.count(b))
-            std::printf("%s: %.2f (cpu %.2f)\n", label, times.at(a).first / times.at(b).first,
-                        times.at(a).second / times.at(b).second);
-    }
-    std::map<std::string, std::pair<double, double>> times;
-};
+// The database and its list index are made before the first benchmark runs.
+void Prepare() {
+    Shared();
+}
+
+void PrintRatios(const RatioReporter& reporter) {
+    reporter.print("opening, browser / raw first rows (target <= 1.5)", "BM_BrowserFirstRows",
+                   "BM_RawFirstRows");
+    reporter.print("name search, browser / raw LIKE (target <= 1.5)", "BM_BrowserNameSearch",
+                   "BM_RawNameSearch");
+    reporter.print("all rows, browser / raw", "BM_BrowserAllRows", "BM_RawAllRows");
+    reporter.print("delete and refill / raw first rows", "BM_DeleteAndRefill", "BM_RawFirstRows");
+    reporter.print("start-up check / reading every row", "BM_StartupCheck", "BM_RawReadEveryRow");
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    Shared();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.ratio("opening, browser / raw first rows (target <= 1.5)", "BM_BrowserFirstRows",
-                   "BM_RawFirstRows");
-    reporter.ratio("name search, browser / raw LIKE (target <= 1.5)", "BM_BrowserNameSearch",
-                   "BM_RawNameSearch");
-    reporter.ratio("all rows, browser / raw", "BM_BrowserAllRows", "BM_RawAllRows");
-    reporter.ratio("delete and refill / raw first rows", "BM_DeleteAndRefill/iterations:5",
-                   "BM_RawFirstRows");
-    reporter.ratio("start-up check / reading every row", "BM_StartupCheck", "BM_RawReadEveryRow");
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, Prepare, PrintRatios);
 }

@@ -1,16 +1,41 @@
-// Generated transcripts for the records benchmarks: rows of jyx_content with
-// a 3 000-character text and a 10 KB photo each, written through the same
-// schema and encodings the program uses.
+// The database of the records benchmarks: generated transcripts, rows of
+// jyx_content with a 3 000-character text and a 10 KB photo each, written
+// through the same schema and encodings the program uses.
 #pragma once
 
+#include "BenchSupport.h"
 #include "app/Database.h"
 #include "app/Schema.h"
 
+#include <QString>
+
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 
 namespace records_bench {
+
+// The transcripts generated when no database is given: enough for the
+// program to run quickly in a smoke test.
+constexpr int kSmallCount = 2000;
+
+struct RecordsDb {
+    std::string path;
+    bool given = false; // false: a new file, to be filled by GenerateTranscripts
+};
+
+// Opens JYX_RECORDS_DB when it is set (a database written by
+// records_generate, for example 100 000 transcripts), otherwise a new
+// records.db in `folder`; the program ends when it cannot be opened.
+inline RecordsDb OpenRecordsDb(CDBConnection& conn, const QString& folder) {
+    const char* given = std::getenv("JYX_RECORDS_DB");
+    RecordsDb db;
+    db.given = given && *given;
+    db.path = db.given ? std::string(given) : (folder + "/records.db").toStdString();
+    OpenOrExit(conn, db.path);
+    return db;
+}
 
 inline std::string RepeatTo(const std::string& piece, std::size_t utf8Chars) {
     std::string out;

@@ -8,6 +8,8 @@
 //           controls and the text, then the update): its time per save is
 //           what typing waits for.
 // The ratios and the editor's time per save are printed after the runs.
+#include "BenchSupport.h"
+#include "RatioReporter.h"
 #include "app/AppContext.h"
 #include "app/Database.h"
 #include "text/TextCodec.h"
@@ -17,31 +19,15 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <fstream>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-
-QString LongText() {
-    const QString question = QStringLiteral(
-        "询问人：请你把当天发生的事情经过详细地说一下，包括时间、地点和在场的人员？");
-    const QString answer = QStringLiteral(
-        "被询问人：那天上午九点左右我在店里整理货架，两个人进来问有没有外地的香烟卖，"
-        "我说没有，他们看了一会儿就走了，后来下午执法人员就来检查了。");
-    QString t;
-    t.reserve(1'010'000);
-    for (int i = 0; t.size() < 1'000'000; ++i)
-        t += (i % 2 ? answer : question) + QLatin1Char('\n');
-    return t;
-}
 
 TranscriptRecord Sample() {
     TranscriptRecord r;
@@ -60,14 +46,15 @@ TranscriptRecord Sample() {
     r.nationality = "中国";
     r.birthday = QDate(1990, 1, 1);
     r.birthAddress = "青岚市东区幸福路1号";
-    r.text = LongText();
+    r.text = InterviewText(1'000'000);
     return r;
 }
 
-struct Fixture {
-    QTemporaryDir dir;
-    CDBConnection conn;
-    std::unique_ptr<Database> db;
+// The tables the store and the editor window use.
+const TableDef* const kTables[] = {&schema::jyx_content, &schema::jyx_family, &schema::jyx_login,
+                                   &schema::jyx_log,     &schema::jyx_type,   &schema::jyx_address};
+
+struct Fixture : ProgramFolder {
     TranscriptRecord record = Sample();
     QString photoPath;
     std::string photoBlob;            // file bytes and one zero byte
@@ -75,13 +62,8 @@ struct Fixture {
     std::vector<std::string> columns; // the insert's column names (without the photo)
     std::vector<std::string> values;  // their stored bytes
 
-    Fixture() {
-        SetProgramDir(dir.path().toStdString());
-        conn.Open((dir.path() + "/SysReg.db").toUtf8().constData());
-        db = std::make_unique<Database>(conn);
-        for (const TableDef* t : {&schema::jyx_content, &schema::jyx_family, &schema::jyx_login,
-                                  &schema::jyx_log, &schema::jyx_type, &schema::jyx_address})
-            db->exec(t->createSql());
+    Fixture() : ProgramFolder(kTables) {
+        makeProgramDir();
         photoPath = dir.path() + "/tmp.bmp";
         std::string photo(40 * 1024, '\0');
         for (size_t i = 0; i < photo.size(); ++i)
@@ -133,7 +115,7 @@ SaveContext Context() {
 
 void BM_InsertStore(benchmark::State& state) {
     Fixture& f = Shared();
-    TranscriptStore store(*f.db, Context());
+    TranscriptStore store(f.db, Context());
     for (auto _ : state) {
         if (!store.save(f.record, "", SaveKind::Explicit, f.photoPath).ok())
             state.SkipWithError("save failed");
@@ -179,7 +161,7 @@ void BM_InsertRaw(benchmark::State& state) {
 
 void BM_UpdateStore(benchmark::State& state) {
     Fixture& f = Shared();
-    TranscriptStore store(*f.db, Context());
+    TranscriptStore store(f.db, Context());
     const SaveResult first = store.save(f.record, "", SaveKind::Explicit, f.photoPath);
     for (auto _ : state)
         if (!store.save(f.record, first.recordId, SaveKind::Explicit, f.photoPath).ok())
@@ -247,53 +229,26 @@ BENCHMARK(BM_UpdateStore)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_UpdateRaw)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_EditorPeriodicSave)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
-// Keeps the fastest repetition of each benchmark: on a shared machine the
-// others carry whatever else ran meanwhile.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration)
-                continue;
-            keepFastest(best, run.run_name.function_name, run.GetAdjustedRealTime());
-            keepFastest(bestCpu, run.run_name.function_name, run.GetAdjustedCPUTime());
-        }
-    }
-    // Real time carries the waits of a loaded machine too; the CPU-time ratio
-    // is printed beside it so the two can be told apart.
-    void ratio(const char* a, const char* b) const {
-        if (best.count(a) && best.count(b) && best.at(b) > 0)
-            std::printf("%-22s / %-14s  %.3f   (cpu time %.3f)\n", a, b, best.at(a) / best.at(b),
-                        bestCpu.at(a) / bestCpu.at(b));
-    }
-    std::map<std::string, double> best;    // milliseconds, real time
-    std::map<std::string, double> bestCpu; // milliseconds, CPU time
+// Real time carries the waits of a loaded machine too; the CPU-time ratio is
+// printed beside it so the two can be told apart.
+void PrintRatio(const RatioReporter& reporter, const char* a, const char* b) {
+    if (const auto r = reporter.ratio(a, b))
+        std::printf("%-22s / %-14s  %.3f   (cpu time %.3f)\n", a, b, r->real, r->cpu);
+}
 
-private:
-    static void keepFastest(std::map<std::string, double>& m, const std::string& name, double t) {
-        auto [it, added] = m.try_emplace(name, t);
-        if (!added)
-            it->second = std::min(it->second, t);
-    }
-};
+void PrintRatios(const RatioReporter& reporter) {
+    std::printf("\nratios (fastest repetition, real time):\n");
+    PrintRatio(reporter, "BM_InsertStore", "BM_InsertRaw");
+    PrintRatio(reporter, "BM_UpdateStore", "BM_UpdateRaw");
+    PrintRatio(reporter, "BM_EditorPeriodicSave", "BM_UpdateRaw");
+    if (const auto save = reporter.find("BM_EditorPeriodicSave"))
+        std::printf("editor periodic save: %.1f ms per save\n", save->real);
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    UseOffscreenPlatform();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nratios (fastest repetition, real time):\n");
-    reporter.ratio("BM_InsertStore", "BM_InsertRaw");
-    reporter.ratio("BM_UpdateStore", "BM_UpdateRaw");
-    reporter.ratio("BM_EditorPeriodicSave", "BM_UpdateRaw");
-    if (reporter.best.count("BM_EditorPeriodicSave"))
-        std::printf("editor periodic save: %.1f ms per save\n",
-                    reporter.best.at("BM_EditorPeriodicSave"));
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, PrintRatios);
 }

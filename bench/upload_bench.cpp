@@ -10,6 +10,8 @@
 //            storage library alone, each in its own statement.
 // Run from the build's bin folder; ratios (real and CPU time of the calling
 // thread) are printed after the runs.
+#include "BenchSupport.h"
+#include "RatioReporter.h"
 #include "RecordServer.h"
 #include "RecordStore.h"
 #include "app/AppContext.h"
@@ -39,7 +41,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -50,15 +51,6 @@ namespace {
 const std::string kAccount = "350100198001010011";
 constexpr int kUploads = 200;
 constexpr int kSyncRecords = 1000;
-
-std::map<std::string, double>& RealTimes() {
-    static std::map<std::string, double> t;
-    return t;
-}
-std::map<std::string, double>& CpuTimes() {
-    static std::map<std::string, double> t;
-    return t;
-}
 
 QString LongText(int lines) {
     QString t;
@@ -247,16 +239,11 @@ void BM_PaintImage20(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintImage20)->Unit(benchmark::kMillisecond);
 
-// A program directory with an empty transcript table.
-struct Laptop {
-    QTemporaryDir dir;
-    CDBConnection conn;
-    Database db{conn};
-    Laptop() {
-        conn.Open((dir.path() + "/SysReg.db").toUtf8().constData());
-        db.exec(schema::jyx_content.createSql());
-    }
-};
+// A program folder with an empty transcript table, as on an officer's laptop.
+std::unique_ptr<ProgramFolder> Laptop() {
+    const TableDef* const tables[] = {&schema::jyx_content};
+    return std::make_unique<ProgramFolder>(tables);
+}
 
 // The 1 000 records the server holds for the officer.
 void FillStore(RecordStore& store) {
@@ -287,7 +274,7 @@ void BM_Sync1000(benchmark::State& state) {
     int inserted = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto laptop = std::make_unique<Laptop>();
+        auto laptop = Laptop();
         q.programDir = laptop->dir.path().toStdString();
         state.ResumeTiming();
         inserted = 0;
@@ -350,7 +337,7 @@ void BM_InsertRows1000(benchmark::State& state) {
                  {"workunit", "青岚一中"}};
     for (auto _ : state) {
         state.PauseTiming();
-        auto laptop = std::make_unique<Laptop>();
+        auto laptop = Laptop();
         state.ResumeTiming();
         if (together)
             laptop->db.exec("begin");
@@ -367,51 +354,33 @@ void BM_InsertRows1000(benchmark::State& state) {
 }
 BENCHMARK(BM_InsertRows1000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            std::string name = r.run_name.function_name;
-            if (!r.run_name.args.empty())
-                name += "/" + r.run_name.args;
-            RealTimes()[name] = r.GetAdjustedRealTime();
-            CpuTimes()[name] = r.GetAdjustedCPUTime();
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        auto ratio = [](const char* a, const char* b, const char* target) {
-            const auto& t = RealTimes();
-            const auto& c = CpuTimes();
-            if (t.count(a) && t.count(b) && t.at(b) > 0 && c.at(b) > 0)
-                std::printf("%-20s / %-22s = %6.2f   (cpu time %6.2f)  %s\n", a, b,
-                            t.at(a) / t.at(b), c.at(a) / c.at(b), target);
-        };
-        std::printf("\nRatios (same run):\n");
-        ratio("BM_UploadRendered/1", "BM_CopyThroughSocket/0", "target <= 2 (flushed / not)");
-        ratio("BM_UploadRendered/1", "BM_CopyThroughSocket/1", "both flushed");
-        ratio("BM_UploadRendered/0", "BM_CopyThroughSocket/0", "neither flushed");
-        ratio("BM_RenderPdf20", "BM_PaintImage20", "report");
-        ratio("BM_Sync1000", "BM_InsertRows1000/0", "target <= 3 (rows one by one)");
-        ratio("BM_Sync1000", "BM_InsertRows1000/1", "rows in one transaction");
-        if (RealTimes().count("BM_RenderPdf20"))
-            std::printf("PDF rendering per page: %.2f ms\n", RealTimes().at("BM_RenderPdf20") / 20);
-        if (RealTimes().count("BM_Sync1000"))
-            std::printf("Synchronisation: %.0f records per second\n",
-                        kSyncRecords / (RealTimes().at("BM_Sync1000") / 1000));
-    }
-};
+void PrintRatios(const RatioReporter& reporter) {
+    if (!reporter.finished())
+        return;
+    auto ratio = [&](const char* a, const char* b, const char* target) {
+        if (const auto r = reporter.ratio(a, b))
+            std::printf("%-20s / %-22s = %6.2f   (cpu time %6.2f)  %s\n", a, b, r->real, r->cpu,
+                        target);
+    };
+    std::printf("\nRatios (same run):\n");
+    ratio("BM_UploadRendered/1", "BM_CopyThroughSocket/0", "target <= 2 (flushed / not)");
+    ratio("BM_UploadRendered/1", "BM_CopyThroughSocket/1", "both flushed");
+    ratio("BM_UploadRendered/0", "BM_CopyThroughSocket/0", "neither flushed");
+    ratio("BM_RenderPdf20", "BM_PaintImage20", "report");
+    ratio("BM_Sync1000", "BM_InsertRows1000/0", "target <= 3 (rows one by one)");
+    ratio("BM_Sync1000", "BM_InsertRows1000/1", "rows in one transaction");
+    if (const auto pdf = reporter.find("BM_RenderPdf20"))
+        std::printf("PDF rendering per page: %.2f ms\n", pdf->real / 20);
+    if (const auto sync = reporter.find("BM_Sync1000"))
+        std::printf("Synchronisation: %.0f records per second\n",
+                    kSyncRecords / (sync->real / 1000));
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    UseOffscreenPlatform();
     QGuiApplication app(argc, argv);
     Session() = Officer();
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, PrintRatios);
 }

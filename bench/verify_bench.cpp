@@ -5,6 +5,7 @@
 //   JYX_RECORDS_DB=/tmp/records.db verify_bench
 // The first run gives every generated transcript a chain (one saved
 // version; every third also sealed), in the database itself.
+#include "RatioReporter.h"
 #include "app/TranscriptVersions.h"
 #include "records/RecordListModel.h"
 #include "records/RecordMarks.h"
@@ -16,12 +17,9 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <map>
 #include <memory>
 
 namespace {
-
-constexpr int kSmallCount = 2000;
 
 struct Bench {
     QTemporaryDir dir;
@@ -54,16 +52,12 @@ bool AddChains(CDBConnection& conn) {
 Bench& Shared() {
     static Bench* b = [] {
         auto* b = new Bench;
-        const char* given = std::getenv("JYX_RECORDS_DB");
-        b->path = given && *given ? given : (b->dir.path() + "/records.db").toStdString();
         CDBConnection conn;
-        if (conn.Open(b->path.c_str()) != 0) {
-            std::fprintf(stderr, "cannot open %s\n", b->path.c_str());
-            std::exit(1);
-        }
+        const records_bench::RecordsDb file = records_bench::OpenRecordsDb(conn, b->dir.path());
+        b->path = file.path;
         Database db(conn);
         const auto start = std::chrono::steady_clock::now();
-        if ((!(given && *given) && !records_bench::GenerateTranscripts(db, kSmallCount)) ||
+        if ((!file.given && !records_bench::GenerateTranscripts(db, records_bench::kSmallCount)) ||
             !AddChains(conn)) {
             std::fprintf(stderr, "cannot prepare: %s\n", db.lastError().c_str());
             std::exit(1);
@@ -136,40 +130,31 @@ void BM_BrowserFirstRowsMarked(benchmark::State& state) {
 }
 BENCHMARK(BM_BrowserFirstRowsMarked)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+// The database and its chains are made before the first benchmark runs.
+void Prepare() {
+    Shared();
+}
+
+void PrintRatios(const RatioReporter& reporter) {
+    const Bench& b = Shared();
+    const auto verify = reporter.find("BM_Verify");
+    if (verify && reporter.ratio("BM_Verify", "BM_RawRead")) {
+        // Times are per iteration in milliseconds.
+        std::printf("verify: %.0f transcripts per second (cpu %.0f)\n",
+                    double(b.rows) / (verify->real / 1000), double(b.rows) / (verify->cpu / 1000));
+        reporter.print("verify / plain read of the same rows", "BM_Verify", "BM_RawRead");
     }
-    std::map<std::string, std::pair<double, double>> times;
-};
+    const auto first = reporter.find("BM_BrowserFirstRows");
+    const auto marked = reporter.find("BM_BrowserFirstRowsMarked");
+    if (first && marked)
+        std::printf("browser's first rows with the marks of 30 rows / without: %.2f (cpu %.2f), "
+                    "%.1f ms more\n",
+                    marked->real / first->real, marked->cpu / first->cpu,
+                    marked->real - first->real);
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    Bench& b = Shared();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto& t = reporter.times;
-    const std::string verify = "BM_Verify/iterations:3", raw = "BM_RawRead/iterations:3";
-    if (t.count(verify) && t.count(raw)) {
-        // Times are per iteration in milliseconds.
-        std::printf("verify: %.0f transcripts per second (cpu %.0f)\n",
-                    double(b.rows) / (t.at(verify).first / 1000),
-                    double(b.rows) / (t.at(verify).second / 1000));
-        std::printf("verify / plain read of the same rows: %.2f (cpu %.2f)\n",
-                    t.at(verify).first / t.at(raw).first, t.at(verify).second / t.at(raw).second);
-    }
-    const std::string first = "BM_BrowserFirstRows", marked = "BM_BrowserFirstRowsMarked";
-    if (t.count(first) && t.count(marked))
-        std::printf("browser's first rows with the marks of 30 rows / without: %.2f (cpu %.2f), "
-                    "%.1f ms more\n",
-                    t.at(marked).first / t.at(first).first,
-                    t.at(marked).second / t.at(first).second,
-                    t.at(marked).first - t.at(first).first);
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, Prepare, PrintRatios);
 }
