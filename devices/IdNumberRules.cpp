@@ -104,7 +104,9 @@ IdNumberFill InterpretIdNumber(const QString& id, const QDate& today) {
 }
 
 std::optional<QString> DivisionPlace(Database& db, const QString& code) {
-    const std::string pattern = "%" + code.toStdString() + "%";
+    std::string pattern = "%";
+    pattern += code.toStdString();
+    pattern += '%';
     CDBRecordSet set = db.query("select * from jyx_location where jyx_code like ?",
                                 SqlArgs().text(pattern, ColumnEncoding::Utf8));
     if (set.IsEof())
