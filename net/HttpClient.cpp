@@ -112,7 +112,8 @@ std::string CHttpClient::Post(const std::string& url, bool json) {
     m_error.clear();
     std::string answer = Transfer(url, json);
     if (m_failure != Failure::None) {
-        if (m_signatureService == 1)
+        // A request the caller ended itself says nothing about the service.
+        if (m_signatureService == 1 && m_failure != Failure::Cancelled)
             OfferSignatureServiceFolder();
         return {};
     }
