@@ -196,6 +196,35 @@ std::vector<FooterRow> footerRows(int first) {
     };
 }
 
+// The signature pictures of one page: the signature and the fingerprint in
+// the interviewee's signature gap (footer row 2, columns 18 to 47), the
+// closing-statement signature on the last page in the rows left free after
+// the last line (up to three), or beside the footer's first row when the
+// text fills the page.
+std::vector<PlacedPicture> placedPictures(const SignaturePictures& pictures, const PageLayout& page,
+                                          bool lastPage, int footerRow) {
+    std::vector<PlacedPicture> placed;
+    const double signRow = footerRow + 1;
+    if (!pictures.signature.isNull())
+        placed.push_back({PlacedPicture::Signature, signRow, 1, 18, 40, false});
+    if (!pictures.fingerprint.isNull())
+        placed.push_back({PlacedPicture::Fingerprint, signRow, 1, 40, 47, false});
+    if (pictures.closing.isNull() || !lastPage)
+        return placed;
+    int firstFree = footerRow;
+    for (auto row = page.body.rbegin(); row != page.body.rend() && row->kind == BodyRow::Empty;
+         ++row)
+        firstFree = row->row;
+    const int free = footerRow - firstFree;
+    if (free > 0)
+        placed.push_back({PlacedPicture::Closing, double(firstFree), double(std::min(3, free)), 0,
+                          pg::kFooterColumns, true});
+    else
+        placed.push_back(
+            {PlacedPicture::Closing, double(footerRow), 1, 30, pg::kFooterColumns, true});
+    return placed;
+}
+
 } // namespace
 
 DateParts BreakUpDateTime(const QString& text) {
@@ -295,6 +324,8 @@ DocumentLayout LayOutFrame(const PrintDocument& doc) {
     layout.heading = headingRows(p);
     layout.blankForm = doc.blankForm;
     layout.checkCode = doc.checkCode;
+    if (!doc.blankForm)
+        layout.pictures = doc.pictures;
     // A form for handwriting leaves its values open: a "/" or a "-1" date
     // would leave no room to write the real value.
     if (doc.blankForm)
@@ -365,6 +396,9 @@ void LayOutPage(const PrintDocument& doc, int pageCount, PageLayout& page) {
     }
     page.footer = footerRows(to);
     page.pageNumberRow = to + 4;
+    page.pictures.clear();
+    if (!doc.blankForm)
+        page.pictures = placedPictures(doc.pictures, page, n == pageCount, to);
     page.pageNumber = first ? QStringLiteral("第 1 页 共 %1 页 ").arg(pageCount)
                             : QStringLiteral("第 %1 页 共 %2 页 ").arg(n).arg(pageCount);
     page.pageNumber += CheckCodeText(doc.checkCode);

@@ -6,6 +6,7 @@
 
 #include "print/PrintFormat.h"
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -30,9 +31,20 @@ struct PrintParticulars {
     QString times; // interview count
 };
 
+// The images the interviewee left on the pad: the signature and the
+// fingerprint go into every page's signature gap, the closing-statement
+// signature after the last line of the last page.
+struct SignaturePictures {
+    QImage signature;   // "_sig.png"
+    QImage closing;     // "_sig1.png"
+    QImage fingerprint; // "_fig.png"
+    bool isEmpty() const { return signature.isNull() && closing.isNull() && fingerprint.isNull(); }
+};
+
 // Everything a page layout is made from.
 struct PrintDocument {
     PrintParticulars particulars;
+    SignaturePictures pictures;
     PrintFormat format = PrintFormat::viewDefaults();
     QStringList lines;      // PrintLines at the time the view was made
     bool blankForm = false; // a form for handwriting
@@ -77,6 +89,18 @@ struct FooterRow {
     std::vector<std::pair<int, int>> underlines;
 };
 
+// Where one of the signature pictures lies on a page: on the rows of the
+// text area and the half-width columns of the footer's grid (12-pt text,
+// 76 columns across). The picture keeps its proportions inside that box.
+struct PlacedPicture {
+    enum Which { Signature, Closing, Fingerprint };
+    Which which = Signature;
+    double row = 0, rows = 1; // top row and height in rows
+    int fromColumn = 0, toColumn = 0;
+    bool alignRight = false; // else left-aligned; always centred vertically
+    bool operator==(const PlacedPicture&) const = default;
+};
+
 struct PageLayout {
     int number = 1;            // 1-based
     int rowCount = 28;         // rows of the text area: 28 on the first page, 27 after
@@ -85,6 +109,7 @@ struct PageLayout {
     std::vector<FooterRow> footer;
     int pageNumberRow = 28;
     QString pageNumber; // "第 1 页 共 3 页 "
+    std::vector<PlacedPicture> pictures;
     // Where the body starts, so it can be laid out for this page alone: the
     // index of its first transcript line in PrintDocument::lines, and
     // whether notice paragraph rows come first.
@@ -98,6 +123,7 @@ struct DocumentLayout {
     QString typeTitle; // letter-spaced when shorter than 11 bytes
     std::vector<HeadingRow> heading;
     bool blankForm = false;
+    SignaturePictures pictures; // drawn where each page's `pictures` place them
     std::vector<PageLayout> pages;
 };
 
@@ -109,6 +135,7 @@ inline constexpr double kTextWidth = 162; // 210 - 26 - 22
 inline constexpr int kFirstPageRows = 28, kOtherPageRows = 27;
 inline constexpr int kFirstBodyRow = 10, kFirstFooterRow = 24; // first page
 inline constexpr int kOtherBodyRows = 23;                      // continuation pages
+inline constexpr int kFooterColumns = 76;                      // half-width 12-pt columns
 } // namespace page_geometry
 
 // The two notice paragraphs of the first page, as texts.

@@ -197,6 +197,27 @@ void PagePainter::drawFooter(QPainter& p, const Frame& fr, const PageLayout& pag
                f);
 }
 
+void PagePainter::drawPictures(QPainter& p, const Frame& fr, const PageLayout& page) const {
+    const double col = 12.0 * 25.4 / 72.0 / 2.0 * m_dev.pxPerMmX;
+    for (const PlacedPicture& placed : page.pictures) {
+        const SignaturePictures& all = m_layout.pictures;
+        const QImage& image = placed.which == PlacedPicture::Signature ? all.signature
+                              : placed.which == PlacedPicture::Closing ? all.closing
+                                                                       : all.fingerprint;
+        if (image.isNull() || image.width() <= 0 || image.height() <= 0)
+            continue;
+        const QRectF box(fr.left + placed.fromColumn * col, fr.rowY(placed.row),
+                         (placed.toColumn - placed.fromColumn) * col, placed.rows * fr.rowH);
+        const QSizeF size = QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatio);
+        const double x = placed.alignRight ? box.right() - size.width() : box.left();
+        const QRectF target(QPointF(x, box.center().y() - size.height() / 2), size);
+        p.save();
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        p.drawImage(target, image);
+        p.restore();
+    }
+}
+
 void PagePainter::paintPage(QPainter& p, int index, QPointF origin) const {
     if (index < 0 || index >= int(m_layout.pages.size()))
         return;
@@ -217,5 +238,7 @@ void PagePainter::paintPage(QPainter& p, int index, QPointF origin) const {
         drawFirstPageTop(p, fr);
     drawBody(p, fr, page);
     drawFooter(p, fr, page);
+    // Over the rules and gaps, as ink on the printed form.
+    drawPictures(p, fr, page);
     p.restore();
 }

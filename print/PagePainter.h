@@ -45,6 +45,7 @@ private:
     void drawFirstPageTop(QPainter& p, const Frame& fr) const;
     void drawBody(QPainter& p, const Frame& fr, const PageLayout& page) const;
     void drawFooter(QPainter& p, const Frame& fr, const PageLayout& page) const;
+    void drawPictures(QPainter& p, const Frame& fr, const PageLayout& page) const;
 
     const DocumentLayout& m_layout;
     PageDevice m_dev;
