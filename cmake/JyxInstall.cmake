@@ -39,7 +39,7 @@ set(JYX_WORK_FOLDERS 导出文档 视频照片 法律 告知书 社区矫正笔�
 set(JYX_SHARED_FOLDERS image fonts)
 # Installation settings read from the program directory: shipped as commented
 # conffiles in /etc/jyx and linked from the run-time program directory.
-set(JYX_SETTINGS_FILES server.conf cardreader.conf camera.conf dictation.conf print.conf)
+set(JYX_SETTINGS_FILES server.conf cardreader.conf camera.conf dictation.conf print.conf signature.conf)
 
 # Every install() of ours goes through these so each file names its package.
 # jyx_install_program(TARGETS t...): programs and libraries of the jyx package,

@@ -6,6 +6,8 @@
 #include "print/CEndTextDlg.h"
 #include "print/CPrintView.h"
 #include "print/CheckCode.h"
+#include "print/CSignaturePanel.h"
+#include "print/CapturedImages.h"
 #include "print/ClosingStatement.h"
 #include "print/DocxExport.h"
 #include "print/PdfExport.h"
@@ -80,9 +82,8 @@ CPrintDlg::CPrintDlg(QWidget* parent, Database& db, PrintDlgInput input)
         m_nav.setCurrent(page);
         m_pageField->setText(QString::number(page));
     });
-    relayout();
-    readPadKind();
     prepareFiles();
+    relayout();
     if (m_input.toEditor)
         m_input.toEditor(0, 0);
 }
@@ -124,48 +125,15 @@ void CPrintDlg::buildToolbar() {
     tool("nextButton", QStringLiteral("下一页"), QStringLiteral("下一页"), &CPrintDlg::nextPage);
     tool("lastButton", QStringLiteral("末页"), QStringLiteral("末页"), &CPrintDlg::lastPage);
 
-    // The signature controls are made now and stay hidden until the
-    // signature work gives them a use; "结束语" already shows the closing
-    // statement.
-    const char* hiddenNames[] = {"signButton", "fingerprintButton", "closingSignButton",
-                                 "cameraButton", "uploadButton"};
-    const QString hiddenTexts[] = {QStringLiteral("签名"), QStringLiteral("录指纹"),
-                                   QStringLiteral("结束语"), QStringLiteral("高拍仪"),
-                                   QStringLiteral("上传")};
-    for (int i = 0; i < 5; ++i) {
-        auto* b = new QPushButton(hiddenTexts[i], body());
-        b->setObjectName(hiddenNames[i]);
-        b->setAutoDefault(false);
-        b->setVisible(i == 2 && !m_doc.blankForm);
-        bar->addWidget(b);
-        if (i == 2)
-            connect(b, &QPushButton::clicked, this, &CPrintDlg::showClosingStatement);
-    }
-    m_padKind = new QComboBox(body());
-    m_padKind->setObjectName("padKindList");
-    m_padKind->addItems({QStringLiteral("10寸手写屏"), QStringLiteral("5寸手写屏")});
-    m_padKind->hide();
-    auto* scaleLabel = new QLabel(QStringLiteral("屏幕缩放比例"), body());
-    scaleLabel->setObjectName("screenScaleLabel");
-    scaleLabel->hide();
-    m_screenScale = new QComboBox(body());
-    m_screenScale->setObjectName("screenScaleList");
-    m_screenScale->addItems({QStringLiteral("100"), QStringLiteral("125")});
-    m_screenScale->hide();
-    for (QWidget* w : {static_cast<QWidget*>(m_padKind), static_cast<QWidget*>(scaleLabel),
-                       static_cast<QWidget*>(m_screenScale)})
-        bar->addWidget(w);
+    // The capture controls show as the installation sets them up; "结束语"
+    // always shows the closing statement.
+    m_signatures = new CSignaturePanel(body(), m_db, m_doc.particulars, m_doc.blankForm);
+    bar->addWidget(m_signatures);
+    connect(m_signatures, &CSignaturePanel::closingStatementWanted, this,
+            &CPrintDlg::showClosingStatement);
+    connect(m_signatures, &CSignaturePanel::imagesChanged, this, &CPrintDlg::refreshSignatures);
     bar->addStretch();
     bodyLayout()->addLayout(bar);
-}
-
-void CPrintDlg::readPadKind() {
-    CDBRecordSet set = m_db.query("select * from jyx_config where jyx_id=?",
-                                  SqlArgs().col(schema::jyx_config, "jyx_id", "1"));
-    const std::string kind = set.IsEof() ? std::string() : ReadColumn(set, schema::jyx_config, 2);
-    const bool fiveInch = !kind.empty() && kind != "0";
-    m_padKind->setCurrentIndex(fiveInch ? 1 : 0);
-    m_screenScale->setEnabled(!fiveInch);
 }
 
 void CPrintDlg::prepareFiles() {
@@ -173,6 +141,7 @@ void CPrintDlg::prepareFiles() {
     if (m_doc.blankForm)
         return;
     RestoreSignatureImages(m_db, p.recordId, programDir(), p.idNumber);
+    m_doc.pictures = LoadSignaturePictures(programDir(), p.idNumber);
     if (m_doc.format.qr == 1)
         WriteQrBmp(QString::fromStdString(ProgramPath("2wm.bmp")), QrText(p));
 }
@@ -226,6 +195,16 @@ void CPrintDlg::showClosingStatement() {
     m_endText->refresh();
     m_endText->show();
     m_endText->raise();
+}
+
+void CPrintDlg::refreshSignatures() {
+    if (!m_doc.blankForm)
+        showSignatures(LoadSignaturePictures(programDir(), m_doc.particulars.idNumber));
+}
+
+void CPrintDlg::showSignatures(const SignaturePictures& pictures) {
+    m_doc.pictures = pictures;
+    relayout();
 }
 
 void CPrintDlg::openFormat() {
@@ -367,8 +346,14 @@ void CPrintDlg::reject() {
         if (m_input.toEditor)
             m_input.toEditor(1, 0);
         const PrintParticulars& p = m_doc.particulars;
-        StoreSignatureImages(m_db, p.recordId, programDir(), p.idNumber);
-        DeleteSignatureImages(programDir(), p.idNumber);
+        // The files go only once the record holds them.
+        if (StoreSignatureImages(m_db, p.recordId, programDir(), p.idNumber))
+            DeleteSignatureImages(programDir(), p.idNumber);
+        else
+            Messages().show(this,
+                            QStringLiteral("签名图片未能保存到笔录中，图片文件已保留在：") +
+                                programDir() + u'\n' + QString::fromStdString(m_db.lastError()),
+                            Prompt::Icon::Warning);
     }
     FramedDialog::reject();
 }

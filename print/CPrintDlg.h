@@ -14,6 +14,7 @@
 
 class CEndTextDlg;
 class CPrintView;
+class CSignaturePanel;
 class Database;
 class QComboBox;
 class QLineEdit;
@@ -36,6 +37,8 @@ public:
     CPrintDlg(QWidget* parent, Database& db, PrintDlgInput input);
 
     CPrintView* view() const { return m_view; }
+    // The capture controls (签名, 录指纹, 结束语, 高拍仪, 上传 and the lists).
+    CSignaturePanel* signaturePanel() const { return m_signatures; }
     // The closing-statement window once "结束语" has made it.
     CEndTextDlg* closingStatement() const { return m_endText; }
     const PrintDocument& document() const { return m_doc; }
@@ -64,6 +67,10 @@ public slots:
     void goToTypedPage();
     // "结束语": the closing-statement window over the preview, made once.
     void showClosingStatement();
+    // Reads the signature images of the program directory again and redraws
+    // the pages with them.
+    void refreshSignatures();
+    void showSignatures(const SignaturePictures& pictures);
     void reject() override;
 
 protected:
@@ -73,7 +80,6 @@ private:
     void buildToolbar();
     void relayout();
     void showCurrent(const QString& message);
-    void readPadKind();
     void prepareFiles();
     bool exportTo(const QString& fileName);
     PrintSystem& printSystem();
@@ -88,8 +94,7 @@ private:
     CEndTextDlg* m_endText = nullptr;
     QComboBox* m_zoom = nullptr;
     QLineEdit* m_pageField = nullptr;
-    QComboBox* m_padKind = nullptr;
-    QComboBox* m_screenScale = nullptr;
+    CSignaturePanel* m_signatures = nullptr;
     PrinterChooser m_choosePrinter;
     std::function<void(CPrintFormat&)> m_runFormat;
     std::function<void(const QString&)> m_openFolder;

@@ -96,7 +96,7 @@ expect "jyx holds the program, jyx-admin, data, settings, entry and icons" holds
     /usr/lib/jyx/data /usr/share/jyx/image/logo.png /usr/share/jyx/fonts/fonts.conf \
     /usr/share/jyx/fonts/JyxSerifCJKsc-Regular.otf /usr/share/jyx/fonts/JyxSansCJKsc-Bold.otf \
     /usr/share/jyx/data/delivered.json /usr/share/jyx/法律/ /etc/jyx/server.conf \
-    /etc/jyx/cardreader.conf /etc/jyx/camera.conf /etc/jyx/dictation.conf \
+    /etc/jyx/cardreader.conf /etc/jyx/camera.conf /etc/jyx/dictation.conf /etc/jyx/signature.conf \
     /usr/share/applications/jyx.desktop \
     /usr/share/doc/jyx/copyright /usr/share/man/man1/jyx.1.gz "${icons[@]}"
 expect "jyx-record-server holds the server and its unit" holds "$server" \
@@ -105,7 +105,9 @@ expect "jyx-record-server holds the server and its unit" holds "$server" \
 expect "jyx-demo holds the stand-ins" holds "$demo" \
     /usr/lib/jyx/demo/libjyx-cardsim.so /usr/lib/jyx/demo/jyx-cardreader \
     /usr/lib/jyx/demo/libjyx-speechsim.so /usr/share/doc/jyx-demo/examples/cardreader.conf \
-    /usr/share/doc/jyx-demo/examples/dictation.conf
+    /usr/share/doc/jyx-demo/examples/dictation.conf /usr/lib/jyx/demo/jyx-signservice \
+    /usr/lib/jyx/demo/jyx-signpad /usr/lib/jyx/demo/jyx-doccamera \
+    /usr/share/doc/jyx-demo/examples/signature.conf
 # Stand-ins and the server stay out of the program's package and the reverse.
 expect "no stand-in or server in jyx" holds_none "$jyx" 'sim\.so|cardreader$|/demo/|record-server'
 expect "only the server in jyx-record-server" holds_none "$server" '/usr/bin/|/lib/jyx/jyx|libkavra|/demo/'
@@ -125,7 +127,7 @@ expect "jyx-record-server needs no widgets" \
 expect "jyx-demo depends on jyx of its own version" \
     bash -c "dpkg-deb -f '$(deb jyx-demo "$next")' Depends | grep -qF 'jyx (= $next)'"
 expect "jyx lists its settings as conffiles" \
-    bash -c "dpkg-deb -I '$jyx' conffiles | sort | diff - <(printf '/etc/jyx/%s\n' camera.conf cardreader.conf dictation.conf print.conf server.conf)"
+    bash -c "dpkg-deb -I '$jyx' conffiles | sort | diff - <(printf '/etc/jyx/%s\n' camera.conf cardreader.conf dictation.conf print.conf server.conf signature.conf)"
 
 entry=$work/jyx.desktop
 dpkg-deb --fsys-tarfile "$jyx" | tar -xO ./usr/share/applications/jyx.desktop >"$entry"
@@ -206,10 +208,12 @@ fresh_root_tests() {
         cd /var/lib/jyx || exit 1
         for f in 导出文档 视频照片 法律 告知书 社区矫正笔录 社区矫正文书; do [ -d "$f" ] || exit 1; done
         [ -f 法律/*.rtf ] && [ -f image/logo.png ] && [ -f fonts/fonts.conf ] &&
-        for f in server.conf cardreader.conf camera.conf dictation.conf print.conf; do [ -f "$f" ] || exit 1; done'
-    expect "the demo's examples name libraries that are there" in_root sh -c '
+        for f in server.conf cardreader.conf camera.conf dictation.conf print.conf signature.conf; do [ -f "$f" ] || exit 1; done'
+    expect "the demo's examples name libraries and programs that are there" in_root sh -c '
         for f in /usr/share/doc/jyx-demo/examples/*.conf; do
-            lib=$(sed -n "s/^library=//p" "$f") && [ -f "$lib" ] || exit 1
+            named=$(sed -n "s/^\(library\|pad_program\|camera_program\)=//p" "$f")
+            [ -n "$named" ] || exit 1
+            for file in $named; do [ -f "$file" ] || exit 1; done
         done'
 
     expect "the record server runs and its unit is not enabled" bash -c "

@@ -26,9 +26,13 @@
 #include "print/CGaoBookDlg.h"
 #include "print/CPrintDlg.h"
 #include "print/CPrintFormat.h"
+#include "print/CScreenSignDlg.h"
+#include "print/CSignaturePanel.h"
+#include "print/CapturedImages.h"
 #include "print/PrintFormat.h"
 #include "print/PrintJob.h"
 #include "print/PrintLines.h"
+#include "print/SignatureCanvas.h"
 #include "records/CJyxReachDlg.h"
 #include "records/CProgressDlg.h"
 #include "transcript/CBlankDlg.h"
@@ -40,6 +44,8 @@
 #include "transcript/ClassicCases.h"
 #include "transcript/TranscriptStore.h"
 #include "ui/Prompt.h"
+
+#include "StandinPictures.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -55,6 +61,7 @@
 #include <QPrinter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -333,6 +340,44 @@ std::vector<Snapshot> Snapshots() {
                                                       QMessageBox::Yes | QMessageBox::No |
                                                           QMessageBox::Cancel);
              return box;
+         }},
+        {"print-signed",
+         [](SampleData& data) {
+             // Every capture control set up, and a transcript signed with
+             // the stand-ins' pictures: its last page with the closing
+             // statement, the signature and the fingerprint.
+             auto dlg =
+                 std::make_unique<CPrintDlg>(nullptr, data.db(), SamplePrint(data.db(), false));
+             SignatureSettings all;
+             all.pads = {PadKind::TenInch, PadKind::FiveInch, PadKind::Screen};
+             all.cameraProgram = QStringLiteral("/usr/lib/jyx/demo/jyx-doccamera");
+             dlg->signaturePanel()->configure(all, true);
+             dlg->showSignatures({TrimmedToInk(DrawnSignature(QStringLiteral("张三"))),
+                                  TrimmedToInk(DrawnClosing(QStringLiteral("张三"))),
+                                  TrimmedToInk(DrawnFingerprint())});
+             dlg->resize(1100, 1250);
+             dlg->show();
+             dlg->lastPage();
+             return dlg;
+         }},
+        {"screen-sign",
+         [](SampleData&) {
+             auto dlg = std::make_unique<CScreenSignDlg>(nullptr, QStringLiteral("屏幕签名"),
+                                                         QStringLiteral("请张三在下方签名"));
+             dlg->resize(1100, 700);
+             dlg->show();
+             // A few strokes as a pen writes them.
+             QWidget* canvas = dlg->canvas();
+             const QPointF strokes[][4] = {{{300, 260}, {360, 230}, {420, 300}, {470, 250}},
+                                           {{520, 220}, {560, 330}, {600, 240}, {680, 300}},
+                                           {{280, 360}, {450, 380}, {620, 350}, {760, 370}}};
+             for (const auto& stroke : strokes) {
+                 QTest::mousePress(canvas, Qt::LeftButton, {}, stroke[0].toPoint());
+                 for (const QPointF& p : stroke)
+                     QTest::mouseMove(canvas, p.toPoint());
+                 QTest::mouseRelease(canvas, Qt::LeftButton, {}, stroke[3].toPoint());
+             }
+             return dlg;
          }},
         {"print-format",
          [](SampleData& data) { return std::make_unique<CPrintFormat>(nullptr, data.db()); }},
