@@ -3,6 +3,9 @@
 #include "print/SignatureCanvas.h"
 #include "ui_CScreenSignDlg.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 CScreenSignDlg::CScreenSignDlg(QWidget* parent, const QString& title, const QString& prompt)
     : QDialog(parent), m_ui(std::make_unique<Ui::CScreenSignDlg>()) {
     m_ui->setupUi(this);
@@ -39,6 +42,9 @@ void CScreenSignDlg::accept() {
 
 QByteArray CScreenSignDlg::Sign(QWidget* parent, const QString& title, const QString& prompt) {
     CScreenSignDlg dialog(parent, title, prompt);
+    // The whole screen, also where no window manager honours the state.
+    if (QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        dialog.setGeometry(screen->geometry());
     dialog.setWindowState(dialog.windowState() | Qt::WindowFullScreen);
     return dialog.exec() == QDialog::Accepted ? dialog.png() : QByteArray();
 }

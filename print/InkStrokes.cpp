@@ -8,7 +8,8 @@
 
 namespace {
 const QColor kInk(15, 15, 40);
-constexpr double kBaseWidth = 4.0;
+// Strokes are written large on the screen and shown small on the page.
+constexpr double kBaseWidth = 6.0;
 } // namespace
 
 double InkStrokes::penWidth(double pressure) {
