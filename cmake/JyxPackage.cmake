@@ -65,8 +65,9 @@ set(CPACK_DEBIAN_DEMO_PACKAGE_SECTION misc)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/packaging/CPackProject.cmake)
 set(CPACK_COMPONENT_DEMO_DESCRIPTION "stand-ins of outside parties for Jyx demonstrations
 Plays the parties Jyx talks to on this machine, for tests, training and
-demonstrations: the ID-card reader simulator, the card-reader program and the
-fake speech engine.
+demonstrations: the ID-card reader simulator, the card-reader program, the
+fake speech engine, the signature service of the 10-inch signature pad, the
+5-inch pad's program and the document camera's program.
 Examples of the settings that point Jyx at them are in
 /usr/share/doc/jyx-demo/examples.")
 
