@@ -5,14 +5,15 @@
 #include "app/Database.h"
 #include "print/CEndTextDlg.h"
 #include "print/CPrintView.h"
-#include "print/CheckCode.h"
 #include "print/CSignaturePanel.h"
 #include "print/CapturedImages.h"
+#include "print/CheckCode.h"
 #include "print/ClosingStatement.h"
 #include "print/DocxExport.h"
 #include "print/PdfExport.h"
 #include "print/PrintLines.h"
 #include "print/QrBmp.h"
+#include "print/SignatureCapture.h"
 #include "print/SignatureFiles.h"
 #include "ui/Prompt.h"
 
@@ -252,7 +253,9 @@ void CPrintDlg::printToFile(const QString& fileName, int first, int last) {
 
 void CPrintDlg::printPages() {
     const PrintParticulars& p = m_doc.particulars;
-    StoreSignatureImages(m_db, p.recordId, programDir(), p.idNumber);
+    // The pages print even when the record refused the pictures: the files
+    // stay, and the user knows.
+    storeSignatures();
     // A signature stored just now sealed a new version: its code goes on paper.
     if (UpdateCheckCode(m_db, programDir(), m_doc))
         relayout();
@@ -340,20 +343,25 @@ void CPrintDlg::keyPressEvent(QKeyEvent* event) {
     FramedDialog::keyPressEvent(event);
 }
 
+bool CPrintDlg::storeSignatures() {
+    const PrintParticulars& p = m_doc.particulars;
+    QString error;
+    if (StoreSignatureImages(m_db, p.recordId, programDir(), p.idNumber, &error))
+        return true;
+    Messages().show(this,
+                    QString::fromUtf8(signature_text::kStoreFailed) + programDir() + u'\n' + error,
+                    Prompt::Icon::Warning);
+    return false;
+}
+
 void CPrintDlg::reject() {
     if (!m_closed) {
         m_closed = true;
         if (m_input.toEditor)
             m_input.toEditor(1, 0);
-        const PrintParticulars& p = m_doc.particulars;
         // The files go only once the record holds them.
-        if (StoreSignatureImages(m_db, p.recordId, programDir(), p.idNumber))
-            DeleteSignatureImages(programDir(), p.idNumber);
-        else
-            Messages().show(this,
-                            QStringLiteral("签名图片未能保存到笔录中，图片文件已保留在：") +
-                                programDir() + u'\n' + QString::fromStdString(m_db.lastError()),
-                            Prompt::Icon::Warning);
+        if (storeSignatures())
+            DeleteSignatureImages(programDir(), m_doc.particulars.idNumber);
     }
     FramedDialog::reject();
 }

@@ -81,6 +81,8 @@ private:
     void relayout();
     void showCurrent(const QString& message);
     void prepareFiles();
+    // The signature files into the record; a warning when it refuses them.
+    bool storeSignatures();
     bool exportTo(const QString& fileName);
     PrintSystem& printSystem();
     void printFailed(const QString& reason);

@@ -276,11 +276,12 @@ void SignatureCapture::acceptImage(CaptureKind kind, const QByteArray& png) {
 }
 
 void SignatureCapture::storeAndAnnounce(CaptureKind kind) {
-    const bool stored = StoreSignatureImages(m_db, m_target.recordId, m_dir, m_target.idNumber);
+    QString error;
+    const bool stored =
+        StoreSignatureImages(m_db, m_target.recordId, m_dir, m_target.idNumber, &error);
     emit imagesChanged();
     if (!stored) {
-        say(signature_text::kStoreFailed, true,
-            m_dir + u'\n' + QString::fromStdString(m_db.lastError()));
+        say(signature_text::kStoreFailed, true, m_dir + u'\n' + error);
         return;
     }
     say(DoneText(kind), false);

@@ -27,6 +27,14 @@ std::vector<std::string> StoredImages(Database& db, const QString& recordId) {
     return blobs;
 }
 
+const char* kNoRecord = "数据库中没有这份笔录。";
+
+bool RecordExists(Database& db, const QString& recordId) {
+    return !db.query("select jyx_id from jyx_content where jyx_id=?",
+                     SqlArgs().col(schema::jyx_content, "jyx_id", recordId.toStdString()))
+                .IsEof();
+}
+
 QString SealingOfficer() {
     const SessionValues& s = Session();
     return QString::fromStdString(s.officerName.empty() ? s.loginName : s.officerName);
@@ -60,7 +68,7 @@ int RestoreSignatureImages(Database& db, const QString& recordId, const QString&
 }
 
 bool StoreSignatureImages(Database& db, const QString& recordId, const QString& dir,
-                          const QString& idNumber) {
+                          const QString& idNumber, QString* error) {
     if (recordId.isEmpty() || idNumber.isEmpty())
         return true;
     const QStringList paths = SignatureImagePaths(dir, idNumber);
@@ -71,7 +79,7 @@ bool StoreSignatureImages(Database& db, const QString& recordId, const QString& 
     const std::vector<std::string> stored = StoredImages(db, recordId);
     bool ok = true;
     int signedNow = 0;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3 && ok; ++i) {
         if (!QFile::exists(paths[i]))
             continue;
         const std::string blob = BlobFromFile(paths[i].toStdString());
@@ -82,12 +90,19 @@ bool StoreSignatureImages(Database& db, const QString& recordId, const QString& 
         if (blob.empty() || blob == stored[std::size_t(i)] || file == stored[std::size_t(i)])
             continue;
         ok = db.update(schema::jyx_content, {{kImages[i].column, blob}},
-                       {{"jyx_id", recordId.toStdString()}}) &&
-             ok;
+                       {{"jyx_id", recordId.toStdString()}});
         ++signedNow;
     }
-    if (ok && signedNow > 0)
+    if (ok && signedNow > 0 && !RecordExists(db, recordId)) {
+        ok = false;
+        if (error)
+            *error = QString::fromUtf8(kNoRecord);
+    } else if (ok && signedNow > 0) {
         ok = versions.recordSeal(before, recordId, SealingOfficer(), CurrentClock().now());
+    }
+    // The reason, before the rollback's own result replaces it.
+    if (!ok && error && error->isEmpty())
+        *error = QString::fromStdString(db.lastError());
     if (transaction)
         ok = db.exec(ok ? "commit" : "rollback") && ok;
     return ok;

@@ -17,8 +17,8 @@ int RestoreSignatureImages(Database& db, const QString& recordId, const QString&
 // Stores every image file that exists into its blob column of the record.
 // A picture that differs from the stored one is a new signature: the record
 // is sealed with it (app/TranscriptVersions.h), in the same transaction.
-// False when a write failed.
+// False when a write failed or the record is gone; `error` then says why.
 bool StoreSignatureImages(Database& db, const QString& recordId, const QString& dir,
-                          const QString& idNumber);
+                          const QString& idNumber, QString* error = nullptr);
 // Deletes the image files that exist.
 void DeleteSignatureImages(const QString& dir, const QString& idNumber);

@@ -132,6 +132,10 @@ TEST_F(PrintDialogTest, FiveInchPadSelectedFromTheConfig) {
 TEST_F(PrintDialogTest, EditorIsToldAndImagesAreRemovedOnClose) {
     const QStringList images{dir.filePath("110101199001011234_sig.png"),
                              dir.filePath("110101199001011234_fig.png")};
+    // The files go once the record holds them.
+    ASSERT_TRUE(
+        db.insert(schema::jyx_content, {{"jyx_id", SampleParticulars().recordId.toStdString()},
+                                        {"jyx_answersfz", "110101199001011234"}}));
     auto dlg = open(2);
     EXPECT_EQ(editorCalls, (std::vector<std::pair<int, int>>{{0, 0}}));
     for (const QString& path : images) {

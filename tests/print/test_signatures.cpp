@@ -773,14 +773,26 @@ TEST_F(PrintDialogSignatures, TenInchAndFiveInchFromTheButtons) {
     EXPECT_FALSE(again->view()->layoutModel().pictures.fingerprint.isNull());
 }
 
+// A record that refuses the pictures, or that is gone, keeps nothing: the
+// files stay and the user is told why.
 TEST_F(PrintDialogSignatures, ClosingKeepsTheFilesWhenTheRecordRefusesThem) {
-    auto dlg = open();
-    ASSERT_TRUE(WriteCaptureImage(image(CaptureKind::Signature), Png(Filled(20, 10, Qt::red))));
-    refuseStores();
-    dlg->closeButton()->click();
-    EXPECT_TRUE(prompt.lastText().startsWith(QString::fromUtf8(signature_text::kStoreFailed)))
-        << prompt.lastText().toStdString();
-    EXPECT_TRUE(QFile::exists(image(CaptureKind::Signature)));
+    const std::pair<const char*, const char*> cases[] = {
+        {"create trigger refuse before update of jyx_sig on jyx_content "
+         "begin select raise(abort, 'refused'); end",
+         "refused"},
+        {"delete from jyx_content", "数据库中没有这份笔录"},
+    };
+    for (auto [sql, reason] : cases) {
+        auto dlg = open();
+        ASSERT_TRUE(WriteCaptureImage(image(CaptureKind::Signature), Png(Filled(20, 10, Qt::red))));
+        ASSERT_TRUE(db.exec(sql));
+        dlg->closeButton()->click();
+        const QString said = prompt.lastText();
+        EXPECT_TRUE(said.startsWith(QString::fromUtf8(signature_text::kStoreFailed)))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromUtf8(reason))) << said.toStdString();
+        EXPECT_TRUE(QFile::exists(image(CaptureKind::Signature))) << reason;
+    }
 }
 
 // 上传 makes the transcript ready to be sent again: the PDF the upload
