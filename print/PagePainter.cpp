@@ -197,6 +197,22 @@ void PagePainter::drawFooter(QPainter& p, const Frame& fr, const PageLayout& pag
                f);
 }
 
+// A pad's picture is written far larger than a preview shows it: drawn as
+// it is, the painter samples a few of its pixels and thin strokes vanish.
+// On a screen it is first shrunk by averaging to the size it is shown at;
+// printers and PDF files get the whole picture.
+QImage PagePainter::shownImage(const QPainter& p, const QImage& image, const QRectF& target) {
+    const QPaintDevice* device = p.device();
+    const int kind = device ? device->devType() : 0;
+    if (kind != QInternal::Widget && kind != QInternal::Image && kind != QInternal::Pixmap)
+        return image;
+    const QSize shown = p.combinedTransform().mapRect(target).size().toSize();
+    if (shown.width() < 1 || shown.height() < 1 || shown.width() >= image.width() ||
+        shown.height() >= image.height())
+        return image;
+    return image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 void PagePainter::drawPictures(QPainter& p, const Frame& fr, const PageLayout& page) const {
     const double col = 12.0 * 25.4 / 72.0 / 2.0 * m_dev.pxPerMmX;
     for (const PlacedPicture& placed : page.pictures) {
@@ -213,7 +229,7 @@ void PagePainter::drawPictures(QPainter& p, const Frame& fr, const PageLayout& p
         const QRectF target(QPointF(x, box.center().y() - size.height() / 2), size);
         p.save();
         p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        p.drawImage(target, image);
+        p.drawImage(target, shownImage(p, image, target));
         p.restore();
     }
 }

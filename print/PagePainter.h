@@ -46,6 +46,7 @@ private:
     void drawBody(QPainter& p, const Frame& fr, const PageLayout& page) const;
     void drawFooter(QPainter& p, const Frame& fr, const PageLayout& page) const;
     void drawPictures(QPainter& p, const Frame& fr, const PageLayout& page) const;
+    static QImage shownImage(const QPainter& p, const QImage& image, const QRectF& target);
 
     const DocumentLayout& m_layout;
     PageDevice m_dev;

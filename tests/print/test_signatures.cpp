@@ -193,6 +193,47 @@ TEST(SignaturePages, PainterDrawsTheSignatureInsideItsBox) {
     EXPECT_EQ(outside, 0);
 }
 
+// A picture shown many times smaller than it was written keeps every thin
+// stroke: each is seen as ink in its place on the page, not sampled away.
+TEST(SignaturePages, ThinStrokesSurviveASmallPreview) {
+    PrintDocument doc = SampleDocument(QuestionsAndAnswers(2));
+    QImage pen(1200, 400, QImage::Format_ARGB32);
+    pen.fill(Qt::transparent);
+    const int strokeTops[] = {41, 139, 233, 347};
+    {
+        QPainter p(&pen);
+        for (int top : strokeTops)
+            p.fillRect(QRect(0, top, 1200, 3), QColor(15, 15, 40));
+    }
+    doc.pictures.signature = pen;
+    const DocumentLayout layout = LayOutDocument(doc);
+    const PagePainter painter(layout, PageDevice::screen(1.0));
+    QImage page(int(painter.pageWidthPx()), int(painter.pageHeightPx()), QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter p(&page);
+        painter.paintPage(p, 0, QPointF(0, 0));
+    }
+    const PlacedPicture& placed = layout.pages[0].pictures.front();
+    const double col = 12.0 * 25.4 / 72.0 / 2.0;
+    const int rowH = painter.rowHeight(layout.pages[0].rowCount);
+    const double left = 26 + placed.fromColumn * col;
+    const double scale =
+        std::min((placed.toColumn - placed.fromColumn) * col / 1200.0, rowH / 400.0);
+    const double shownTop = 28 + placed.row * rowH + (rowH - 400 * scale) / 2;
+    for (int strokeTop : strokeTops) {
+        const int y = int(shownTop + (strokeTop + 1.5) * scale);
+        int inked = 0;
+        for (int x = int(left) + 2; x < int(left + 1200 * scale) - 2; ++x)
+            for (int dy = -1; dy <= 1; ++dy)
+                if (qGray(page.pixel(x, y + dy)) < 250) {
+                    ++inked;
+                    break;
+                }
+        EXPECT_GT(inked, 0.8 * (1200 * scale - 4)) << "stroke at " << strokeTop;
+    }
+}
+
 // Pads deliver their whole writing area; the page shows the ink of it.
 TEST(SignaturePages, PicturesAreCutToTheirInk) {
     for (QColor ground : {QColor(Qt::white), QColor(Qt::transparent)}) {
