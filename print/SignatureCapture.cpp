@@ -326,8 +326,9 @@ void SignatureCapture::writeCameraPdf() {
             const QString warnings =
                 r.written.warnings.isEmpty() ? QString() : u'\n' + r.written.warnings.join(u'\n');
             if (r.result == 1) {
-                say(signature_text::kCameraSaved, false, r.path + warnings);
+                // The program hears it first: the notice waits for the user.
                 SendCopyData(m_sockets.camera, CameraTestNotice(), 500);
+                say(signature_text::kCameraSaved, false, r.path + warnings);
             } else {
                 const QString message = r.written.message.isEmpty()
                                             ? QString::fromUtf8(kPdfCannotCreate)

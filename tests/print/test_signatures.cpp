@@ -26,6 +26,7 @@
 
 #include <QBuffer>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -572,8 +573,20 @@ TEST_F(SignatureFixture, DocumentCameraPicturesBecomeOnePdfPagePerPicture) {
     QSignalSpy done(capture.get(), &SignatureCapture::cameraPdfDone);
     const QString pdf =
         dir.filePath(QStringLiteral("导出文档/") + kId + QStringLiteral("_询问笔录_张三.pdf"));
+    // The user reads the notice in a modal box; the program has heard
+    // "test" before it, so it does not wait for the box to close.
+    bool toldFirst = false;
+    QObject::connect(capture.get(), &SignatureCapture::notice, [&] {
+        if (done.isEmpty() && !toldFirst) {
+            QDeadlineTimer box(10000);
+            while (PeerListens(sockets.camera) && !box.hasExpired())
+                QTest::qWait(50);
+            toldFirst = !PeerListens(sockets.camera);
+        }
+    });
     capture->startDocumentCamera();
     ASSERT_TRUE(done.wait(30000));
+    EXPECT_TRUE(toldFirst);
     EXPECT_EQ(done[0][0].toString(), pdf);
     EXPECT_EQ(notices.next(), QString::fromUtf8(signature_text::kCameraSaved) + pdf);
     if (!QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty()) {
