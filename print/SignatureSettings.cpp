@@ -1,15 +1,18 @@
 #include "print/SignatureSettings.h"
 
+#include "text/SettingsText.h"
+
 #include <QDir>
-#include <QFile>
 
 #include <algorithm>
 
 namespace {
 
+const char* kDefaultPadProgram = "USBHID5inch/usbhid5inchdemo";
+
 QString Resolved(const QString& path, const QString& programDir) {
-    return QDir::isAbsolutePath(path) ? QDir::cleanPath(path)
-                                      : QDir::cleanPath(QDir(programDir).filePath(path));
+    return QDir::cleanPath(
+        QString::fromStdString(SettingPath(path.toStdString(), programDir.toStdString())));
 }
 
 void SetPads(SignatureSettings& s, const QString& value) {
@@ -64,47 +67,32 @@ bool SignatureSettings::offers(PadKind kind) const {
 
 SignatureSettings ParseSignatureSettings(std::string_view text, const QString& programDir) {
     SignatureSettings s;
-    s.padProgram = Resolved(QStringLiteral("USBHID5inch/usbhid5inchdemo"), programDir);
-    const QStringList lines =
-        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).split(u'\n');
-    for (QString line : lines) {
-        const qsizetype hash = line.indexOf(u'#');
-        if (hash >= 0)
-            line.truncate(hash);
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq < 0)
-            continue;
-        const QString key = line.left(eq).trimmed();
-        const QString value = line.mid(eq + 1).trimmed();
-        if (key == QLatin1String("pads")) {
+    s.padProgram = Resolved(QString::fromUtf8(kDefaultPadProgram), programDir);
+    ForEachSetting(text, [&](std::string_view key, std::string_view raw) {
+        const QString value = QString::fromUtf8(raw.data(), qsizetype(raw.size()));
+        if (key == "pads") {
             SetPads(s, value);
-        } else if (key == QLatin1String("service_port")) {
+        } else if (key == "service_port") {
             bool ok = false;
             const int port = value.toInt(&ok);
             if (ok && port > 0 && port < 65536)
                 s.servicePort = port;
             else
                 s.problems << QStringLiteral("service_port=%1（1 至 65535）").arg(value);
-        } else if (key == QLatin1String("pad_program")) {
+        } else if (key == "pad_program") {
             if (!value.isEmpty())
                 s.padProgram = Resolved(value, programDir);
-        } else if (key == QLatin1String("camera_program")) {
+        } else if (key == "camera_program") {
             s.cameraProgram = value.isEmpty() ? QString() : Resolved(value, programDir);
         }
-    }
+    });
     return s;
 }
 
 SignatureSettings ReadSignatureSettings(const QString& programDir) {
-    QFile file(QDir(programDir).filePath(QString::fromUtf8(kSignatureSettingsFile)));
-    if (!file.open(QIODevice::ReadOnly)) {
-        SignatureSettings none;
-        none.padProgram = Resolved(QStringLiteral("USBHID5inch/usbhid5inchdemo"), programDir);
-        return none;
-    }
-    const QByteArray text = file.readAll();
-    return ParseSignatureSettings(std::string_view(text.constData(), std::size_t(text.size())),
-                                  programDir);
+    const std::optional<std::string> text =
+        ReadSettingFile(programDir.toStdString(), kSignatureSettingsFile);
+    return ParseSignatureSettings(text.value_or(std::string()), programDir);
 }
 
 QString PadProgramDir(const QString& programDir) {

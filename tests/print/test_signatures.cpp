@@ -684,6 +684,51 @@ TEST(ScreenPad, WindowTakesMouseAndPen) {
     EXPECT_FALSE(QImage::fromData(dlg.png(), "PNG").isNull());
 }
 
+// --- The installation setting -------------------------------------------------
+
+TEST(SignatureSettingsFile, WhatTheLinesSetUp) {
+    const QString home = QStringLiteral("/var/lib/jyx");
+    using K = PadKind;
+    const struct Case {
+        const char* text;
+        std::vector<PadKind> pads;
+        int port;
+        const char* padProgram;
+        const char* cameraProgram;
+        int problems;
+    } cases[] = {
+        {"", {}, 28810, "/var/lib/jyx/USBHID5inch/usbhid5inchdemo", "", 0},
+        {"# pads=10inch\n", {}, 28810, "/var/lib/jyx/USBHID5inch/usbhid5inchdemo", "", 0},
+        {" pads = screen, 10inch ,screen\nservice_port= 39000 \n",
+         {K::Screen, K::TenInch},
+         39000,
+         "/var/lib/jyx/USBHID5inch/usbhid5inchdemo",
+         "",
+         0},
+        {"pads=5inch,11inch\nservice_port=70000\npad_program=/opt/pad/run\n"
+         "camera_program=高拍仪/../高拍仪/demo20\n",
+         {K::FiveInch},
+         28810,
+         "/opt/pad/run",
+         "/var/lib/jyx/高拍仪/demo20",
+         2},
+        {"pads=10inch\npad_program=\ncamera_program=\n",
+         {K::TenInch},
+         28810,
+         "/var/lib/jyx/USBHID5inch/usbhid5inchdemo",
+         "",
+         0},
+    };
+    for (const Case& c : cases) {
+        const SignatureSettings s = ParseSignatureSettings(c.text, home);
+        EXPECT_EQ(s.pads, c.pads) << c.text;
+        EXPECT_EQ(s.servicePort, c.port) << c.text;
+        EXPECT_EQ(s.padProgram, QString::fromUtf8(c.padProgram)) << c.text;
+        EXPECT_EQ(s.cameraProgram, QString::fromUtf8(c.cameraProgram)) << c.text;
+        EXPECT_EQ(s.problems.size(), c.problems) << c.text;
+    }
+}
+
 // --- The print dialog ---------------------------------------------------
 
 class PrintDialogSignatures : public SignatureFixture {
