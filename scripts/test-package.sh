@@ -10,12 +10,16 @@
 #     in on the delivered database, upgrades to the next version and checks the
 #     database byte for byte, removes (the data stays) and purges (it goes).
 # --quick leaves out step 3, which takes a few minutes and a download.
+# --prepare-root only makes the pristine Debian root of step 3 (kept for later
+# runs), so that scripts/test.sh can fetch it while the program builds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${JYX_BUILD_DIR:-$root/build}
 work=$build/package-test
 quick=0
+prepare_only=0
 [ "${1:-}" = --quick ] && quick=1
+[ "${1:-}" = --prepare-root ] && prepare_only=1
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "test-package.sh: needs root (it installs packages into a fresh root)" >&2
@@ -33,6 +37,26 @@ if [ ${#missing[@]} -gt 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
     apt-get update
     apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# The pristine Debian 12 root of step 3, made once and kept for later runs
+# on this machine; every run starts from a fresh copy of it.
+base=$work/bookworm-minbase.tar
+make_base() {
+    [ -f "$base" ] && return 0
+    local mirror
+    mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -1)
+    mirror=${mirror:-http://deb.debian.org/debian}
+    mkdir -p "$work"
+    rm -rf "$work/base"
+    debootstrap --variant=minbase bookworm "$work/base" "$mirror" >"$work/debootstrap.log"
+    tar -C "$work/base" -cf "$base.part" . && mv "$base.part" "$base"
+    rm -rf "$work/base"
+}
+if [ $prepare_only -eq 1 ]; then
+    make_base
+    echo "package: fresh Debian root prepared in ${SECONDS}s"
+    exit 0
 fi
 
 passed=0
@@ -143,19 +167,8 @@ expect "lintian finds no error" lintian --fail-on error "$jyx" "$server" "$demo"
 
 # --- 3. a fresh Debian 12 -----------------------------------------------------
 fresh_root_tests() {
-    local base=$work/bookworm-minbase.tar
     local R=$work/root
-    local mirror
-    mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -1)
-    mirror=${mirror:-http://deb.debian.org/debian}
-    # The pristine base is kept for later runs on this machine; every run
-    # starts from a fresh copy of it.
-    if [ ! -f "$base" ]; then
-        rm -rf "$work/base"
-        debootstrap --variant=minbase bookworm "$work/base" "$mirror" >"$work/debootstrap.log"
-        tar -C "$work/base" -cf "$base.part" . && mv "$base.part" "$base"
-        rm -rf "$work/base"
-    fi
+    make_base
     umount "$R/proc" 2>/dev/null || true
     if mountpoint -q "$R/proc" 2>/dev/null; then
         echo "test-package.sh: $R/proc is still mounted" >&2
