@@ -287,8 +287,8 @@ TEST_F(RecordServerHttp, LongTranscriptsAreAccepted) {
     const fs::path folder = fs::path(server.dataDir()) / "files" / "jyx";
     fs::create_directories(folder);
     std::ofstream(folder / "x_y_z_LONG.pdf") << "%PDF";
-    EXPECT_EQ(post("uploadJyx", kAccount, kNow, {{"jyx_id", "LONG"}, {"strContent", text}}, false)
-                  ["code"],
+    EXPECT_EQ(post("uploadJyx", kAccount, kNow, {{"jyx_id", "LONG"}, {"strContent", text}},
+                   false)["code"],
               "0");
     const Json::Value back = download(kAccount, "", kNow);
     ASSERT_EQ(back["data"].size(), 1u);
@@ -350,9 +350,13 @@ TEST(RecordServerStore, StoresMadeBeforePdfNamesKeepTheirRecords) {
                   SQLITE_OK);
         sqlite3_close(db);
     }
-    RecordStore store;
+    StoreSettings settings;
+    settings.dataDir = dir.path().toStdString();
     std::string error;
-    ASSERT_TRUE(store.open(path, &error)) << error;
+    const auto opened = OpenRecordStore(settings, &error);
+    ASSERT_TRUE(opened) << error;
+    RecordStore& store = *opened;
+    EXPECT_EQ(store.schemaVersion(), CurrentSchemaVersion());
     StoredRecord r;
     std::vector<StoredRecord> all;
     EXPECT_TRUE(store.missing("a", {}, all));

@@ -104,69 +104,10 @@ std::string Printable(std::string_view name) {
     return out;
 }
 
-// A file of its own beside `target` for one transfer, so parallel uploads
-// of one name never write into each other.
-struct TempFile {
-    fs::path path;
-    int fd = -1;
-    explicit TempFile(const fs::path& target) {
-        std::string name = ".";
-        name += target.filename().string();
-        name += ".part-XXXXXX";
-        std::string pattern = (target.parent_path() / name).string();
-        fd = ::mkstemp(pattern.data());
-        if (fd >= 0) {
-            ::fchmod(fd, 0644);
-            path = pattern;
-        }
-    }
-    ~TempFile() {
-        if (fd >= 0)
-            ::close(fd);
-        if (!path.empty()) {
-            std::error_code ec;
-            fs::remove(path, ec);
-        }
-    }
-    bool write(const char* p, std::size_t n) {
-        while (n > 0) {
-            const ssize_t w = ::write(fd, p, n);
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                return false;
-            p += w;
-            n -= std::size_t(w);
-        }
-        return true;
-    }
-    // Renames the content into place; the last complete upload of a name
-    // wins whole. Durable: on the disk, name and all, before it counts.
-    bool commit(const fs::path& target, bool durable) {
-        const bool written = (!durable || ::fsync(fd) == 0) && ::close(fd) == 0;
-        fd = -1;
-        std::error_code ec;
-        if (written)
-            fs::rename(path, target, ec);
-        if (!written || ec)
-            return false;
-        path.clear();
-        if (durable) {
-            const int dir =
-                ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            const bool flushed = dir >= 0 && ::fsync(dir) == 0;
-            if (dir >= 0)
-                ::close(dir);
-            return flushed;
-        }
-        return true;
-    }
-};
-
-// Receives an upload's content into a temporary file of its own beside the
-// target and renames it into place, so a broken transfer leaves the old file
-// and parallel transfers of one name never mix.
-std::string ReceiveFile(Connection& c, const fs::path& target, const FilePortOptions& o) {
+// Receives an upload's content into a writer of the store, which makes it
+// visible only whole: a broken transfer leaves the old file, and parallel
+// transfers of one name never mix.
+std::string ReceiveFile(Connection& c, const std::string& key, const FilePortOptions& o) {
     const auto size = Number(c.readLine(32));
     if (!size || *size < 0)
         return "bad size";
@@ -181,44 +122,40 @@ std::string ReceiveFile(Connection& c, const fs::path& target, const FilePortOpt
     std::size_t left = std::size_t(*size);
     if (left > 0)
         c.skipZeroByte();
-    std::error_code ec;
-    fs::create_directories(target.parent_path(), ec);
-    TempFile temp(target);
-    if (temp.fd < 0)
+    const auto writer = o.files->create(key, std::uint64_t(*size));
+    if (!writer)
         return "cannot write";
     bool writable = true;
     if (const auto first = c.takePending(); first && left > 0) {
-        writable = temp.write(&*first, 1);
+        writable = writer->write(&*first, 1);
         --left;
     }
     const bool received = c.readExact(left, [&](const char* p, std::size_t n) {
-        writable = writable && temp.write(p, n);
+        writable = writable && writer->write(p, n);
         return writable;
     });
     if (!received)
         return writable ? "incomplete" : "cannot write";
-    return temp.commit(target, o.durable) ? "ok" : "cannot write";
+    return writer->commit() ? "ok" : "cannot write";
 }
 
-std::string SendFile(Connection& c, const fs::path& source) {
-    std::error_code ec;
-    std::ifstream in(source, std::ios::binary);
-    const auto size = fs::is_regular_file(source, ec) ? fs::file_size(source, ec) : 0;
-    if (!in || ec || !fs::is_regular_file(source)) {
+std::string SendFile(Connection& c, FileStore& files, const std::string& key) {
+    const auto reader = files.open(key);
+    if (!reader) {
         c.write("0\r\n");
         c.write("no file");
         return "no file";
     }
+    const std::uint64_t size = reader->size();
     // Clients read the size with one receive and take all of it as the size
     // text: give it a moment to arrive on its own before the content follows.
     if (!c.write(std::to_string(size) + "\r\n"))
         return "peer gone";
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::array<char, kPiece> piece{};
-    std::uintmax_t sent = 0;
-    while (sent < size && in) {
-        in.read(piece.data(), std::streamsize(std::min<std::uintmax_t>(kPiece, size - sent)));
-        const auto n = std::size_t(in.gcount());
+    std::uint64_t sent = 0;
+    while (sent < size) {
+        const auto n = reader->read(piece.data(), std::min<std::uint64_t>(kPiece, size - sent));
         if (n == 0 || !c.write(std::string_view(piece.data(), n)))
             return "peer gone";
         sent += n;
@@ -247,37 +184,6 @@ std::optional<std::string> WireNameToUtf8(std::string_view name) {
         return std::nullopt;
     out.resize(out.size() - dstLeft);
     return out;
-}
-
-std::optional<fs::path> ResolveStoragePath(const fs::path& root, std::string_view name) {
-    if (name.empty() || name.find('\0') != std::string_view::npos)
-        return std::nullopt;
-    std::string n(name);
-    std::replace(n.begin(), n.end(), '\\', '/');
-    const auto first = n.find_first_not_of('/');
-    if (first == std::string::npos)
-        return std::nullopt;
-    const fs::path rel = fs::path(n.substr(first)).lexically_normal();
-    if (rel.empty() || rel.is_absolute() || rel.has_root_name())
-        return std::nullopt;
-    for (const auto& part : rel) {
-        if (part == "..")
-            return std::nullopt;
-    }
-    if (rel.filename().empty() || rel.filename() == ".")
-        return std::nullopt;
-    // Resolve symbolic links, then demand that the result still lies inside.
-    std::error_code ec;
-    const fs::path base = fs::weakly_canonical(root, ec);
-    if (ec)
-        return std::nullopt;
-    const fs::path full = fs::weakly_canonical(base / rel, ec);
-    if (ec)
-        return std::nullopt;
-    auto [b, f] = std::mismatch(base.begin(), base.end(), full.begin(), full.end());
-    if (b != base.end() || f == full.end())
-        return std::nullopt;
-    return full;
 }
 
 FilePortServer::FilePortServer(FilePortOptions options)
@@ -424,13 +330,13 @@ void FilePortServer::serve(int fd, const std::string& peer) {
     const bool upload = *kind == 1 || (*kind == 0 && c.dataWithin(kKindPollMs));
     direction = upload ? "upload" : "download";
     const auto utf8 = WireNameToUtf8(wireName);
-    const auto path = utf8 ? ResolveStoragePath(m_options.root, *utf8) : std::nullopt;
-    if (!path) {
+    const auto key = utf8 ? m_options.files->key(*utf8) : std::nullopt;
+    if (!key) {
         result = "name refused";
         c.write(upload ? "bad name" : "0\r\n");
         return log();
     }
-    result = upload ? ReceiveFile(c, *path, m_options) : SendFile(c, *path);
+    result = upload ? ReceiveFile(c, *key, m_options) : SendFile(c, *m_options.files, *key);
     if (upload)
         c.write(result);
     log();

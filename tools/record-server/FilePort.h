@@ -14,6 +14,7 @@
 #pragma once
 
 #include "Connections.h"
+#include "FileStore.h"
 
 #include <atomic>
 #include <cstddef>
@@ -28,8 +29,8 @@
 
 struct FilePortOptions {
     std::string bindHost = "0.0.0.0";
-    int port = 8003; // 0: any free port
-    std::filesystem::path root;
+    int port = 8003;            // 0: any free port
+    FileStore* files = nullptr; // where the files are kept
     int tokenWindowSeconds = 300;
     std::size_t maxFileBytes = 256u * 1024 * 1024;
     // Every transfer ends by its deadline: this many seconds from the
@@ -39,18 +40,10 @@ struct FilePortOptions {
     int idleSeconds = 10; // the longest wait for the next byte
     std::size_t maxConnectionsPerAddress = 8;
     std::size_t maxConnections = 256;
-    // Files reach the disk before "ok" is answered (flushed, then renamed,
-    // then the folder flushed); otherwise the operating system writes them later.
-    bool durable = true;
     std::function<std::time_t()> now;
     std::function<void(const std::string&)> log;
 };
 
-// The path a remote name stands for inside `root`: leading "/" are dropped
-// and "\" counts as "/"; names that would lead out of the folder (".."
-// components, symbolic links pointing elsewhere) or name no file give nullopt.
-std::optional<std::filesystem::path> ResolveStoragePath(const std::filesystem::path& root,
-                                                        std::string_view name);
 // A name as it travels (GB18030) in UTF-8; nullopt when it is not GB18030.
 std::optional<std::string> WireNameToUtf8(std::string_view name);
 

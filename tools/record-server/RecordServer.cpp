@@ -173,7 +173,7 @@ struct RecordServer::Impl {
     RecordServerOptions o;
     std::unique_ptr<GuardedHttpServer> http;
     std::unique_ptr<FilePortServer> files;
-    RecordStore store;
+    std::unique_ptr<RecordStore> store;
     LetterPages letters{{}};
     std::thread listenThread;
     int port = 0;
@@ -294,48 +294,27 @@ struct RecordServer::Impl {
         page(res, "共享模板", body.empty() ? "<p>暂无共享模板。</p>" : body);
     }
 
-    // The pictures the file port holds for a record ("_sig.png", "_sig1.png",
-    // "_fig.png" after its id), named by their endings without ".png" and
-    // joined with ",", so a client asks only for those.
-    std::string picturesOf(const std::string& id) const {
-        std::string list;
-        for (const char* kind : {"sig", "sig1", "fig"}) {
-            std::error_code ec;
-            const auto p = ResolveStoragePath(dir("files"), id + "_" + kind + ".png");
-            if (p && fs::is_regular_file(*p, ec) && fs::file_size(*p, ec) > 0) {
-                if (!list.empty())
-                    list += ',';
-                list += kind;
-            }
-        }
-        return list;
+    // The keys of the pictures a record may have: "_sig.png", "_sig1.png",
+    // "_fig.png" after its id.
+    static std::vector<std::pair<std::string, const char*>> pictureKeys(const std::string& id) {
+        std::vector<std::pair<std::string, const char*>> keys;
+        for (const char* kind : {"sig", "sig1", "fig"})
+            keys.emplace_back(id + "_" + kind + ".png", kind);
+        return keys;
     }
 
-    // The PDF an upload sent over the file port before its particulars:
-    // "jyx/<answersfz>_<format>_<answername>_<id>.pdf", or else the newest
-    // PDF of the folder whose name ends in "_<id>.pdf". Empty when none.
-    std::string uploadedPdf(const Fields& f, const std::string& id) const {
-        const fs::path folder = dir("files") / "jyx";
-        const std::string exact = Get(f, "answersfz") + "_" + Get(f, "jyxformat") + "_" +
-                                  Get(f, "answername") + "_" + id + ".pdf";
-        std::error_code ec;
-        if (const auto p = ResolveStoragePath(dir("files"), "jyx/" + exact);
-            p && fs::is_regular_file(*p, ec))
-            return "jyx/" + exact;
-        const std::string suffix = "_" + id + ".pdf";
-        std::string newest;
-        fs::file_time_type newestTime{};
-        for (const auto& entry : fs::directory_iterator(folder, ec)) {
-            const std::string name = entry.path().filename().string();
-            if (!entry.is_regular_file(ec) || name.size() <= suffix.size() ||
-                name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0 ||
-                name.front() == '.')
+    // The pictures the file port holds for a record, named by their endings
+    // without ".png" and joined with ",", so a client asks only for those.
+    static std::string picturesOf(const std::string& id, const std::set<std::string>& stored) {
+        std::string list;
+        for (const auto& [key, kind] : pictureKeys(id)) {
+            if (!stored.count(key))
                 continue;
-            const auto t = entry.last_write_time(ec);
-            if (newest.empty() || t > newestTime)
-                newest = name, newestTime = t;
+            if (!list.empty())
+                list += ',';
+            list += kind;
         }
-        return newest.empty() ? std::string() : "jyx/" + newest;
+        return list;
     }
 
     // A record is kept only with its PDF: a client that lost the file on the
@@ -350,12 +329,6 @@ struct RecordServer::Impl {
             v["msg"] = "no jyx_id";
             return reply(res, v, 400);
         }
-        const std::string pdf = uploadedPdf(f, id);
-        if (pdf.empty()) {
-            v["code"] = "4";
-            v["msg"] = "no pdf";
-            return reply(res, v, 409);
-        }
         Json::Value stored(Json::objectValue);
         for (const auto& [name, value] : f) {
             if (name != "token" && name != "version" && name != "timeid")
@@ -364,7 +337,21 @@ struct RecordServer::Impl {
         Json::StreamWriterBuilder compact;
         compact["indentation"] = "";
         compact["emitUTF8"] = true;
-        if (!store.put(Get(f, "usersfz"), id, Json::writeString(compact, stored), pdf, now())) {
+        // The PDF an upload sent over the file port before its particulars:
+        // "jyx/<answersfz>_<format>_<answername>_<id>.pdf", or else the newest
+        // PDF of that folder whose name ends in "_<id>.pdf".
+        const auto pdf =
+            store->files().key("jyx/" + Get(f, "answersfz") + "_" + Get(f, "jyxformat") + "_" +
+                               Get(f, "answername") + "_" + id + ".pdf");
+        switch (store->putUpload(Get(f, "usersfz"), id, Json::writeString(compact, stored), pdf,
+                                 now())) {
+        case UploadResult::Stored:
+            break;
+        case UploadResult::NoPdf:
+            v["code"] = "4";
+            v["msg"] = "no pdf";
+            return reply(res, v, 409);
+        case UploadResult::Failed:
             v["code"] = "3";
             v["msg"] = "store failed";
             return reply(res, v, 500);
@@ -385,7 +372,7 @@ struct RecordServer::Impl {
         }
         std::vector<StoredRecord> records;
         Json::Value v;
-        if (!store.missing(Get(f, "usersfz"), known, records)) {
+        if (!store->missing(Get(f, "usersfz"), known, records)) {
             v["code"] = "3";
             v["msg"] = "store failed";
             return reply(res, v, 500);
@@ -393,6 +380,12 @@ struct RecordServer::Impl {
         v["code"] = "0";
         v["msg"] = "ok";
         v["data"] = Json::arrayValue;
+        // The pictures of every record in one look-up.
+        std::vector<std::string> keys;
+        for (const auto& r : records)
+            for (const auto& [key, kind] : pictureKeys(r.id))
+                keys.push_back(key);
+        const std::set<std::string> pictures = store->files().nonEmpty(keys);
         for (const auto& r : records) {
             const Json::Value fields = ParseJson(r.fields).value_or(Json::Value());
             Json::Value item(Json::objectValue);
@@ -405,7 +398,7 @@ struct RecordServer::Impl {
                     item[member] = fields[member].asString();
             }
             item["jyxid"] = r.id;
-            item["pictures"] = picturesOf(r.id);
+            item["pictures"] = picturesOf(r.id, pictures);
             v["data"].append(item);
         }
         reply(res, v);
@@ -480,15 +473,27 @@ RecordServer::~RecordServer() {
 }
 
 bool RecordServer::start(std::string* error) {
+    // With a database the data folder holds only what the office configures
+    // (letters, shared templates); every instance has its own copy of those.
     std::error_code ec;
-    for (const char* sub : {"files", "letters", "templates"})
-        fs::create_directories(d->dir(sub), ec);
+    for (const char* sub : {"files", "letters", "templates"}) {
+        if (std::string(sub) != "files" || d->o.database.empty())
+            fs::create_directories(d->dir(sub), ec);
+    }
     if (ec) {
         if (error)
             *error = "cannot create " + d->o.dataDir + ": " + ec.message();
         return false;
     }
-    if (!d->store.open((fs::path(d->o.dataDir) / "records.db").string(), error, d->o.durableWrites))
+    StoreSettings settings;
+    settings.database = d->o.database;
+    settings.dataDir = d->o.dataDir;
+    settings.durable = d->o.durableWrites;
+    settings.connections = d->o.databaseConnections;
+    settings.timeout = std::chrono::seconds(d->o.requestDeadlineSeconds);
+    settings.log = [this](const std::string& line) { d->log(line); };
+    d->store = OpenRecordStore(settings, error);
+    if (!d->store)
         return false;
 
     HttpLimits limits;
@@ -520,7 +525,7 @@ bool RecordServer::start(std::string* error) {
         FilePortOptions f;
         f.bindHost = d->o.listenHost;
         f.port = d->o.filePort;
-        f.root = d->dir("files");
+        f.files = &d->store->files();
         f.tokenWindowSeconds = d->o.tokenWindowSeconds;
         f.maxFileBytes = d->o.maxFileBytes;
         f.transferDeadlineSeconds = d->o.transferDeadlineSeconds;
@@ -528,7 +533,6 @@ bool RecordServer::start(std::string* error) {
         f.idleSeconds = d->o.idleSeconds;
         f.maxConnectionsPerAddress = d->o.maxConnectionsPerAddress;
         f.maxConnections = d->o.maxConnections;
-        f.durable = d->o.durableWrites;
         f.now = d->o.now;
         f.log = [this](const std::string& line) { d->log(line); };
         d->files = std::make_unique<FilePortServer>(f);
@@ -559,7 +563,7 @@ std::string RecordServer::uploadBase() const {
     return d->base;
 }
 RecordStore& RecordServer::store() {
-    return d->store;
+    return *d->store;
 }
 
 void RecordServer::setObserver(std::function<void(const ObservedRequest&)> observer) {

@@ -18,6 +18,11 @@ struct RecordServerOptions {
     int port = 8001;     // 0: any free port
     int filePort = 8003; // 0: any free port, -1: no file port
     std::string dataDir = "record-data";
+    // A PostgreSQL connection string: records and files in that database,
+    // shared by every instance started with it. Empty: the embedded store
+    // (records.db and files/ in the data folder).
+    std::string database;
+    std::size_t databaseConnections = 8; // kept open per instance
     // The notification letters (.txt and .docx); empty: <dataDir>/letters.
     std::string lettersDir;
     // Host named in the addresses the server hands out; empty: the listen
