@@ -1,6 +1,7 @@
 // record-server: the record server the Jyx program talks to.
 //
 //   record-server [--listen HOST] [--port N] [--file-port N] [--data DIR] [--letters DIR]
+//                 [--database CONNINFO] [--database-connections N]
 //                 [--public-host HOST] [--upload-base URL] [--update-url URL]
 //                 [--template TYPE/KIND=FILE]... [--kinds FILE] [--token-window SECONDS]
 //                 [--max-file-mb N] [--request-deadline SECONDS] [--transfer-deadline SECONDS]
@@ -28,7 +29,15 @@ void Usage() {
            "  --port N                HTTP port (default 8001)\n"
            "  --file-port N           raw file port (default 8003; -1 for none)\n"
            "  --data DIR              data folder: records.db, files/, letters/, templates/\n"
+           "                          (with --database only letters/ and templates/)\n"
            "                          (default ./record-data)\n"
+           "  --database CONNINFO     keep records and files in PostgreSQL instead of DATA:\n"
+           "                          a libpq connection string, postgresql://USER@HOST/DB\n"
+           "                          or \"host=HOST dbname=DB user=USER\"; every instance\n"
+           "                          started with the same one serves the same records.\n"
+           "                          Give the password in PGPASSWORD or a PGPASSFILE, not here\n"
+           "  --database-connections N\n"
+           "                          connections to PostgreSQL kept open (default 8)\n"
            "  --letters DIR           the notification letters (.txt, .docx) to serve\n"
            "                          (default DATA/letters)\n"
            "  --public-host HOST      host named in the addresses handed to clients\n"
@@ -50,7 +59,8 @@ void Usage() {
            "                          of its size (default 60)\n"
            "  --per-address N         connections one address may hold per port (default 8)\n"
            "  --no-fsync              answer before uploads and records are flushed to the disk\n"
-           "                          (faster; a power failure may lose the last ones)\n";
+           "                          (faster; a power failure may lose the last ones); on\n"
+           "                          PostgreSQL: commits do not wait for the flush\n";
 }
 
 bool AddTemplate(RecordServerOptions& o, const std::string& spec) {
@@ -131,6 +141,10 @@ int main(int argc, char** argv) {
             ok = ToInt(value, o.filePort) && o.filePort >= -1 && o.filePort < 65536;
         else if (arg == "--data")
             o.dataDir = value;
+        else if (arg == "--database")
+            ok = !(o.database = value).empty();
+        else if (arg == "--database-connections")
+            ok = ToInt(value, n) && n > 0 && (o.databaseConnections = std::size_t(n), true);
         else if (arg == "--letters")
             o.lettersDir = value;
         else if (arg == "--public-host")
@@ -184,8 +198,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::cerr << "record-server: HTTP on " << o.listenHost << ":" << server.port() << ", file port "
-              << server.filePort() << ", upload base " << server.uploadBase() << ", data in "
-              << o.dataDir << std::endl;
+              << server.filePort() << ", upload base " << server.uploadBase()
+              << (o.database.empty() ? ", data in " + o.dataDir
+                                     : ", records and files in PostgreSQL")
+              << std::endl;
     int received = 0;
     sigwait(&signals, &received);
     std::cerr << "record-server: stopping" << std::endl;
