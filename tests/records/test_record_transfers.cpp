@@ -2,6 +2,7 @@
 // free loopback ports: one program directory uploads, a second brings the
 // records back; marks, duplicates, failures midway, retries and cancels.
 #include "net/NetTestSupport.h"
+#include "net/PostgresTestSupport.h"
 
 #include "RecordStore.h"
 #include "app/AppContext.h"
@@ -426,6 +427,48 @@ TEST_F(RecordTransfers, SynchronisationBringsRecordsBackWithTheirPicturesOnce) {
     ASSERT_TRUE(sync(laptop));
     EXPECT_EQ(prompt.lastText(), QString::fromUtf8("已是最新数据！"));
     EXPECT_EQ(laptop.rows(), 2);
+}
+
+// A bureau's two record servers on one PostgreSQL database: the office
+// uploads through either, the laptop synchronises through the one left when
+// the other is gone, and uploads of its own reach the office the same way.
+TEST_F(RecordTransfers, TwoInstancesOnOneDatabaseServeBothProgramDirectories) {
+    TestDatabase db;
+    JYX_REQUIRE_POSTGRES(db);
+    RecordServerOptions o = Options(clock);
+    o.database = db.conninfo();
+    auto first = std::make_unique<LoopbackServer>(o);
+    LoopbackServer second(o);
+
+    addRecord(office, "R1", "张三");
+    addRecord(office, "R2", "李四", false);
+    use(office, first->port(), first->filePort());
+    ASSERT_TRUE(upload(office, "R1"));
+    use(office, second.port(), second.filePort());
+    ASSERT_TRUE(upload(office, "R2"));
+    EXPECT_EQ(prompt.lastText(), QString::fromUtf8("上传成功！"));
+    first.reset();
+
+    use(laptop, second.port(), second.filePort());
+    ASSERT_TRUE(sync(laptop));
+    EXPECT_EQ(prompt.lastText(), QString::fromUtf8("数据更新完毕！"));
+    EXPECT_EQ(laptop.rows(), 2);
+    EXPECT_EQ(laptop.column("R1", "jyx_content"), office.column("R1", "jyx_content"));
+    EXPECT_EQ(laptop.column("R1", "jyx_sig"), kSig + '\0');
+    EXPECT_EQ(laptop.column("R1", "jyx_fig"), kFig + '\0');
+    EXPECT_EQ(laptop.column("R2", "jyx_sig"), "");
+
+    addRecord(laptop, "R3", "王五");
+    ASSERT_TRUE(upload(laptop, "R3"));
+    use(office, second.port(), second.filePort());
+    ASSERT_TRUE(sync(office));
+    EXPECT_EQ(office.rows(), 3);
+    EXPECT_EQ(office.column("R3", "jyx_answername"), "王五");
+    EXPECT_EQ(office.column("R3", "jyx_sig"), kSig + '\0');
+    EXPECT_EQ(second.server().store().count(), 3);
+    // Nothing of the records went to the instances' own folders.
+    EXPECT_FALSE(fs::exists(fs::path(second.dataDir()) / "files"));
+    EXPECT_FALSE(fs::exists(fs::path(second.dataDir()) / "records.db"));
 }
 
 TEST_F(RecordTransfers, ADownloadNeverOverwritesOrDuplicatesALocalRecord) {
