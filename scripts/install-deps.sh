@@ -15,6 +15,8 @@ packages=(
   libzip-dev libqrencode-dev libcpp-httplib-dev
   # printing: whether a queue takes jobs, and handing it the job
   libcups2-dev
+  # the record server's store on PostgreSQL
+  libpqxx-dev
   # speech and media: the camera and microphone sources (good: v4l2src, pulsesrc; alsa:
   # alsasrc), the ASF muxer (bad), the WMV/WMA encoders (libav), the ASF reader (ugly)
   libespeak-ng-dev espeak-ng-data libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
@@ -34,9 +36,12 @@ packages=(
 )
 
 # Only for the tests: LibreOffice Writer without its GUI converts the Word
-# export to PDF to compare its pages with the program's own PDF.
+# export to PDF to compare its pages with the program's own PDF; PostgreSQL's
+# server programs make the throw-away cluster the record server's database
+# tests run beside (scripts/with-postgres.sh).
 test_packages=(
   libreoffice-writer-nogui
+  postgresql
 )
 if [ "${1:-}" = "--tests" ]; then
   packages+=("${test_packages[@]}")

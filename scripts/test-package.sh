@@ -145,7 +145,7 @@ expect "jyx depends on its libraries, fonts, voice and media elements" depends "
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa gstreamer1.0-plugins-bad \
     gstreamer1.0-libav libgstreamer1.0-0
 expect "jyx-record-server depends on its libraries only" depends "$server" \
-    libcpp-httplib0.11 libsqlcipher0 libjsoncpp25
+    libcpp-httplib0.11 libsqlcipher0 libjsoncpp25 libpqxx-6.4 libpq5
 expect "jyx-record-server needs no widgets" \
     bash -c "! dpkg-deb -f '$server' Depends | grep -q libqt6widgets6"
 expect "jyx-demo depends on jyx of its own version" \
@@ -233,6 +233,13 @@ fresh_root_tests() {
         chroot '$R' /usr/sbin/jyx-record-server --help >/dev/null 2>&1 &&
         [ -f '$R'/lib/systemd/system/jyx-record-server.service ] &&
         ! ls '$R'/etc/systemd/system/*.wants/jyx-record-server.service 2>/dev/null"
+    expect "the record server's options reach it from the default file, a database included" bash -c "
+        grep -q '^ExecStart=.*\\\$OPTIONS' '$R'/lib/systemd/system/jyx-record-server.service &&
+        grep -q '^EnvironmentFile=-/etc/default/jyx-record-server' '$R'/lib/systemd/system/jyx-record-server.service &&
+        grep -q -- '--database' '$R'/etc/default/jyx-record-server &&
+        chroot '$R' /usr/sbin/jyx-record-server --port 0 --file-port -1 --data /tmp/rs \
+            --database 'host=127.0.0.1 port=1 connect_timeout=2' 2>&1 |
+            grep -q 'cannot connect to the database'"
 
     echo "package: installed at ${SECONDS}s"
     # An officer starts Jyx from the menu: the desktop entry's command, on a

@@ -16,7 +16,7 @@ set -euo pipefail
 bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
 if [ -z "$bindir" ] || [ ! -x "$bindir/initdb" ]; then
   if [ -n "${CI:-}" ]; then
-    echo "with-postgres: PostgreSQL is not installed (scripts/install-deps.sh installs it)" >&2
+    echo "with-postgres: PostgreSQL is not installed (scripts/install-deps.sh --tests installs it)" >&2
     exit 1
   fi
   echo "with-postgres: PostgreSQL is not installed; running without it" >&2
