@@ -7,7 +7,13 @@
 //            into a QImage at 150 dpi (the time per page is printed too);
 //   Sync     synchronising 1 000 records down (request, three picture
 //            look-ups each, the inserts) / inserting the same rows with the
-//            storage library alone, each in its own statement.
+//            storage library alone, each in its own statement;
+//   Clients  200 clients at once, each uploading a 20-page transcript (PDF
+//            and particulars): two instances on one PostgreSQL database /
+//            one instance on the embedded store, both flushing every upload
+//            to the disk, and both without that. PostgreSQL comes from
+//            JYX_TEST_POSTGRES; for figures that flush like a real server:
+//              JYX_PG_DURABLE=1 scripts/with-postgres.sh build/bin/upload_bench
 // Run from the build's bin folder; ratios (real and CPU time of the calling
 // thread) are printed after the runs.
 #include "BenchSupport.h"
@@ -32,12 +38,14 @@
 
 #include <benchmark/benchmark.h>
 #include <json/json.h>
+#include <pqxx/pqxx>
 
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
@@ -50,6 +58,7 @@ namespace {
 
 const std::string kAccount = "350100198001010011";
 constexpr int kUploads = 200;
+constexpr int kClients = 200;
 constexpr int kSyncRecords = 1000;
 
 QString LongText(int lines) {
@@ -81,18 +90,22 @@ PdfTranscriptInput TwentyPages() {
     return in;
 }
 
-// The record server in this process on free loopback ports.
+// The record server in this process on free loopback ports; with a
+// connection string, on that database.
 struct Server {
     QTemporaryDir dir;
     std::unique_ptr<RecordServer> server;
-    explicit Server(bool durable = true) {
+    explicit Server(bool durable = true, const std::string& database = {}) {
         RecordServerOptions o;
+        o.database = database;
+        o.maxConnections = 512;
         o.listenHost = "127.0.0.1";
         o.port = 0;
         o.filePort = 0;
         o.dataDir = dir.path().toStdString();
         o.log = [](const std::string&) {};
-        o.maxConnectionsPerAddress = 64;
+        // Every client of the benchmark comes from 127.0.0.1.
+        o.maxConnectionsPerAddress = 512;
         o.durableWrites = durable;
         server = std::make_unique<RecordServer>(o);
         std::string error;
@@ -154,6 +167,117 @@ void BM_UploadRendered(benchmark::State& state) {
     state.counters["uploads"] = kUploads;
 }
 BENCHMARK(BM_UploadRendered)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// An empty schema of the database named in JYX_TEST_POSTGRES for one run.
+struct BenchSchema {
+    std::string base, name;
+    explicit BenchSchema(std::string* error) {
+        const char* env = std::getenv("JYX_TEST_POSTGRES");
+        if (!env || !*env) {
+            *error = "no PostgreSQL: run through scripts/with-postgres.sh";
+            return;
+        }
+        base = env;
+        name = "jyx_bench_" + std::to_string(::getpid());
+        try {
+            pqxx::connection c(base);
+            pqxx::nontransaction(c).exec("drop schema if exists " + name +
+                                         " cascade; create schema " + name);
+        } catch (const std::exception& e) {
+            *error = e.what();
+            name.clear();
+        }
+    }
+    ~BenchSchema() {
+        if (name.empty())
+            return;
+        try {
+            pqxx::connection c(base);
+            pqxx::nontransaction(c).exec("drop schema " + name + " cascade");
+        } catch (const std::exception&) {
+        }
+    }
+    std::string conninfo() const { return base + " options='-csearch_path=" + name + "'"; }
+};
+
+// One client's upload: the rendered PDF over the file port, then the particulars.
+bool UploadOne(const RecordServer& server, const std::string& id) {
+    FileTransferOptions o;
+    o.account = kAccount;
+    o.timeout = std::chrono::milliseconds(120000);
+    records::UploadSnapshot s;
+    s.session = Officer();
+    s.id = QString::fromStdString(id);
+    s.row = {{"jyx_answersfz", kAccount},
+             {"jyx_format", "谈话笔录"},
+             {"jyx_answername", "张三"},
+             {"jyx_content", LongText(400).toStdString()}};
+    const TransferResult r = UploadFile("127.0.0.1", server.filePort(), RenderedPdf(),
+                                        records::RemotePdfName(s.row, id), o);
+    if (!r.ok()) {
+        std::fprintf(stderr, "upload %s: %s\n", id.c_str(), r.error.c_str());
+        return false;
+    }
+    CHttpClient client;
+    client.SetTimeouts(std::chrono::seconds(10), std::chrono::seconds(120));
+    for (const auto& [name, value] : records::UploadFields(s, CurrentTimeText()))
+        client.AddParam(name, value);
+    const std::string answer = client.Post(server.uploadBase() + "uploadJyx", false);
+    if (!records::UploadAccepted(answer))
+        std::fprintf(stderr, "particulars %s: %s (%s)\n", id.c_str(), answer.c_str(),
+                     client.LastError().c_str());
+    return records::UploadAccepted(answer);
+}
+
+// Argument: 0 the embedded store, flushed (the default); 1 the embedded
+// store with --no-fsync; 2 two instances on PostgreSQL, commits flushed;
+// 3 the same with commits that do not wait for the flush.
+void BM_UploadClients(benchmark::State& state) {
+    const bool postgres = state.range(0) >= 2;
+    const bool durable = state.range(0) % 2 == 0;
+    std::string error;
+    std::unique_ptr<BenchSchema> schema;
+    if (postgres) {
+        schema = std::make_unique<BenchSchema>(&error);
+        if (schema->name.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    std::vector<std::unique_ptr<Server>> servers;
+    for (int i = 0; i < (postgres ? 2 : 1); ++i)
+        servers.push_back(
+            std::make_unique<Server>(durable, postgres ? schema->conninfo() : std::string()));
+    RenderedPdf();
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        std::atomic<int> failed{0};
+        std::vector<std::thread> clients;
+        for (int i = 0; i < kClients; ++i)
+            clients.emplace_back([&, i] {
+                const std::string id = "C" + std::to_string(round) + "_" + std::to_string(i);
+                if (!UploadOne(*servers[std::size_t(i) % servers.size()]->server, id))
+                    ++failed;
+            });
+        for (auto& t : clients)
+            t.join();
+        if (failed > 0) {
+            state.SkipWithError((std::to_string(failed) + " uploads failed").c_str());
+            return;
+        }
+    }
+    state.counters["uploads/s"] =
+        benchmark::Counter(double(kClients), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_UploadClients)
+    ->Arg(0)
+    ->Arg(2)
+    ->Arg(1)
+    ->Arg(3)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A plain receiver: every connection's bytes are written to a file (argument
 // 1: flushed to the disk before "ok").
@@ -367,10 +491,20 @@ void PrintRatios(const RatioReporter& reporter) {
     ratio("BM_UploadRendered/1", "BM_CopyThroughSocket/1", "both flushed");
     ratio("BM_UploadRendered/0", "BM_CopyThroughSocket/0", "neither flushed");
     ratio("BM_RenderPdf20", "BM_PaintImage20", "report");
+    ratio("BM_UploadClients/2", "BM_UploadClients/0",
+          "target <= 1 (2 on PostgreSQL / 1 embedded, flushed)");
+    ratio("BM_UploadClients/3", "BM_UploadClients/1", "neither flushed");
     ratio("BM_Sync1000", "BM_InsertRows1000/0", "target <= 3 (rows one by one)");
     ratio("BM_Sync1000", "BM_InsertRows1000/1", "rows in one transaction");
     if (const auto pdf = reporter.find("BM_RenderPdf20"))
         std::printf("PDF rendering per page: %.2f ms\n", pdf->real / 20);
+    const char* const clients[] = {"embedded, flushed", "embedded, --no-fsync",
+                                   "2 x PostgreSQL, flushed", "2 x PostgreSQL, --no-fsync"};
+    for (int i = 0; i < 4; ++i) {
+        if (const auto t = reporter.find("BM_UploadClients/" + std::to_string(i)))
+            std::printf("%d clients, %-26s %7.1f uploads per second\n", kClients, clients[i],
+                        kClients / (t->real / 1000));
+    }
     if (const auto sync = reporter.find("BM_Sync1000"))
         std::printf("Synchronisation: %.0f records per second\n",
                     kSyncRecords / (sync->real / 1000));

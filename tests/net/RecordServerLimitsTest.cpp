@@ -230,3 +230,39 @@ TEST(RecordServerHttpLimits, StopDoesNotWaitForSlowClients) {
     for (auto& c : slow)
         EXPECT_TRUE(ClosedByServer(c->fd(), 2000));
 }
+
+// Every connection is made before the first request goes out, so they all
+// wait in the port's queue together; each must still be answered.
+int AnsweredOfMany(int port, const std::string& request, const std::string& answer) {
+    std::vector<int> fds;
+    for (int i = 0; i < 300; ++i) {
+        const int fd = ConnectFrom("127.0.0.1", port);
+        if (fd < 0)
+            break;
+        timeval tv{30, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        fds.push_back(fd);
+    }
+    for (int fd : fds)
+        SendAll(fd, request);
+    int answered = 0;
+    for (int fd : fds) {
+        std::string got(answer.size(), '\0');
+        answered +=
+            ::recv(fd, got.data(), got.size(), MSG_WAITALL) == ssize_t(got.size()) && got == answer;
+        ::close(fd);
+    }
+    return answered;
+}
+
+TEST(RecordServerLimits, AWholeOfficeConnectingAtOnceIsServed) {
+    RecordServerOptions o;
+    o.maxConnectionsPerAddress = 512;
+    o.maxConnections = 512;
+    LoopbackServer server(o);
+    EXPECT_EQ(AnsweredOfMany(server.port(),
+                             "GET /jyx_template HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+                             "HTTP/1.1 200"),
+              300);
+    EXPECT_EQ(AnsweredOfMany(server.filePort(), Header() + "10\r\n5\r\nx.pdf", "0\r\n"), 300);
+}

@@ -92,6 +92,18 @@ private:
 GuardedHttpServer::GuardedHttpServer(HttpLimits limits)
     : m_limits(limits), m_connections(limits.maxPerAddress, limits.maxConnections) {
     new_task_queue = [] { return new ThreadPerConnection; };
+    // Only the listening socket passes here: remember it.
+    set_socket_options([this](socket_t sock) {
+        httplib::default_socket_options(sock);
+        m_listening = sock;
+    });
+}
+
+int GuardedHttpServer::bindTo(const std::string& host, int port, int backlog) {
+    const int bound = port == 0 ? bind_to_any_port(host) : (bind_to_port(host, port) ? port : -1);
+    if (bound > 0 && m_listening >= 0)
+        ::listen(m_listening, backlog);
+    return bound;
 }
 
 GuardedHttpServer::~GuardedHttpServer() {

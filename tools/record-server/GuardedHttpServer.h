@@ -27,6 +27,10 @@ public:
 
     // Called with the peer address of every connection refused by the caps.
     void setRefusalLog(std::function<void(const std::string&)> log) { m_refused = std::move(log); }
+    // Binds to `port` of `host` (0: any free port); the bound port, or -1.
+    // The queue of connections not yet accepted holds `backlog`: cpp-httplib
+    // leaves it at 5, and clients connecting beyond that at once were reset.
+    int bindTo(const std::string& host, int port, int backlog = 512);
     // Stops listening and ends every connection being served.
     void stopServing();
 
@@ -36,5 +40,6 @@ private:
     HttpLimits m_limits;
     ConnectionLimits m_connections;
     std::atomic<bool> m_stopping{false};
+    int m_listening = -1;
     std::function<void(const std::string&)> m_refused;
 };

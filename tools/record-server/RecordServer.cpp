@@ -505,8 +505,7 @@ bool RecordServer::start(std::string* error) {
     d->http->setRefusalLog(
         [this](const std::string& peer) { d->log(peer + " HTTP refused: too many connections"); });
     d->http->set_payload_max_length(d->o.maxRequestBytes);
-    d->port = d->o.port == 0 ? d->http->bind_to_any_port(d->o.listenHost)
-                             : (d->http->bind_to_port(d->o.listenHost, d->o.port) ? d->o.port : -1);
+    d->port = d->http->bindTo(d->o.listenHost, d->o.port);
     if (d->port <= 0) {
         if (error)
             *error = "cannot listen on " + d->o.listenHost + ":" + std::to_string(d->o.port);
