@@ -232,7 +232,8 @@ public:
     }
 
     // The record goes in with its PDF in one statement: the PDF found and
-    // the record written see the same files.
+    // the record written see the same files. The search through the folder
+    // (every name read) runs only when the exact name is not there.
     UploadResult putUpload(const std::string& account, const std::string& id,
                            const std::string& fields, const std::optional<std::string>& pdfKey,
                            std::time_t now, std::string* pdfOut) override {
@@ -240,15 +241,14 @@ public:
         const bool ok = run("store an upload", [&](pqxx::connection& c) {
             pqxx::work w(c);
             const pqxx::result r = w.exec_params(
-                "with pdf as ("
-                "  (select name, 0 as rank from files where name = $4::text)"
-                "  union all"
-                "  (select name, 1 from files where " +
+                "with pdf as (select coalesce("
+                "  (select name from files where name = $4::text),"
+                "  (select name from files where " +
                     EndingIn(5, 6) +
-                    "   order by stored_at desc, blob_id desc limit 1)"
-                    "  order by rank limit 1) "
+                    "   order by stored_at desc, blob_id desc limit 1)) as name) "
                     "insert into transcripts(account, jyx_id, fields, uploaded_at, pdf) "
-                    "select $1::text, $2::text, $3::text, $7::bigint, name from pdf " +
+                    "select $1::text, $2::text, $3::text, $7::bigint, name from pdf "
+                    "where name is not null " +
                     std::string(kOnConflict) + " returning pdf",
                 account, id, fields, pdfKey ? pdfKey->c_str() : nullptr, "jyx/", "_" + id + ".pdf",
                 static_cast<long long>(now));

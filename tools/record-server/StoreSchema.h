@@ -32,7 +32,9 @@ inline constexpr SchemaStep kSchemaSteps[] = {
      "create table files(name text primary key, blob_id bigint not null, "
      "size bigint not null, stored_at bigint not null); "
      "create table file_chunks(blob_id bigint not null, seq integer not null, "
-     "data bytea not null, primary key(blob_id, seq))"},
+     "data bytea not null, primary key(blob_id, seq)); "
+     // PDFs and PNGs are compressed already: not worth the attempt again.
+     "alter table file_chunks alter column data set storage external"},
 };
 
 inline constexpr int kSchemaVersion = kSchemaSteps[std::size(kSchemaSteps) - 1].version;
