@@ -322,3 +322,34 @@ TEST(RecordServerCluster, AnInstanceKilledMidUploadLeavesNothingHalfStored) {
     EXPECT_EQ(b.server().store().count(), 1);
     ExpectFilesWhole(*watcher);
 }
+
+TEST(RecordServerCluster, ConnectionsTheDatabaseDroppedAreOpenedAgain) {
+    TestDatabase db;
+    JYX_REQUIRE_POSTGRES(db);
+    LoopbackServer server(OnDatabase(db));
+    QTemporaryDir local;
+    Client client;
+    const std::string pdf = WriteTemp(local, "t.pdf", PdfOf(1, 5000));
+    // Uploads at once leave several connections open in the server.
+    std::vector<std::thread> uploads;
+    for (int i = 0; i < 8; ++i)
+        uploads.emplace_back([&, i] {
+            EXPECT_TRUE(
+                Client().sendFile(server.filePort(), pdf, "/jyx/p" + std::to_string(i)).ok());
+        });
+    for (auto& t : uploads)
+        t.join();
+    ASSERT_TRUE(client.sendFile(server.filePort(), pdf, RemotePdf("R1", "张三")).ok());
+    // A restart of the database, or an administrator, ends every connection
+    // the server holds; the next requests are served all the same.
+    auto admin = db.connect();
+    EXPECT_GT(pqxx::nontransaction(*admin)
+                  .exec("select pg_terminate_backend(pid) from pg_stat_activity "
+                        "where application_name = 'jyx-record-server'")
+                  .size(),
+              1u);
+    EXPECT_TRUE(client.sendParticulars(server.port(), "R1", "张三"));
+    EXPECT_TRUE(client.sendFile(server.filePort(), pdf, RemotePdf("R2", "李四")).ok());
+    EXPECT_TRUE(client.sendParticulars(server.port(), "R2", "李四"));
+    EXPECT_EQ(server.server().store().count(), 2);
+}

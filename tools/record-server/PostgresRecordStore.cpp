@@ -118,6 +118,15 @@ public:
         }
     }
 
+    // Closes the idle connections: after one broke (the database restarted,
+    // an administrator ended them) the others most likely did too.
+    void dropIdle() {
+        std::lock_guard lock(m_mutex);
+        m_open -= m_idle.size();
+        m_idle.clear();
+        m_free.notify_all();
+    }
+
     // Returns a connection; null: it broke and is closed.
     void give(std::unique_ptr<pqxx::connection> c) {
         std::lock_guard lock(m_mutex);
@@ -205,9 +214,11 @@ public:
             } catch (const pqxx::broken_connection& e) {
                 report(what, e.what());
                 m_pool.give(nullptr);
+                m_pool.dropIdle();
             } catch (const pqxx::in_doubt_error& e) {
                 report(what, e.what());
                 m_pool.give(nullptr);
+                m_pool.dropIdle();
             } catch (const std::exception& e) {
                 report(what, e.what());
                 m_pool.give(c->is_open() ? std::move(c) : nullptr);
