@@ -48,6 +48,8 @@ public:
     }
 
     bool ready() const { return bool(m_admin); }
+    // Unique among the tests sharing the cluster.
+    const std::string& schema() const { return m_schema; }
     // Why there is no database: a reason to skip, or else an error.
     const std::string& skipReason() const { return m_missing; }
     const std::string& error() const { return m_error; }

@@ -30,9 +30,16 @@ namespace {
 
 const std::string kAccount = "350100198001010011";
 
-RecordServerOptions OnDatabase(const TestDatabase& db) {
+// The connection string of one server of this test, named apart: other tests
+// share the cluster, and the server's connections are watched or ended by
+// their name.
+std::string NamedConninfo(const TestDatabase& db, const std::string& name) {
+    return db.conninfo() + " application_name=" + name + "_" + db.schema();
+}
+
+RecordServerOptions OnDatabase(const TestDatabase& db, const std::string& name = "jyx") {
     RecordServerOptions o;
-    o.database = db.conninfo();
+    o.database = NamedConninfo(db, name);
     // Every client of these tests comes from 127.0.0.1.
     o.maxConnectionsPerAddress = 128;
     return o;
@@ -203,7 +210,8 @@ TEST(RecordServerCluster, TwoInstancesStoreParallelUploadsOnceAndWhole) {
     constexpr std::size_t kPdfBytes = 1'300'000; // more than one chunk of the database
     std::vector<std::string> pdfs;
     for (int n = 0; n < kTranscripts; ++n)
-        pdfs.push_back(WriteTemp(local, "t" + std::to_string(n) + ".pdf", PdfOf(n, kPdfBytes)));
+        pdfs.push_back(
+            WriteTemp(local, QString("t%1.pdf").arg(n).toStdString(), PdfOf(n, kPdfBytes)));
     std::atomic<int> failures{0};
     std::vector<std::thread> clients;
     for (int n = 0; n < kTranscripts; ++n) {
@@ -263,7 +271,7 @@ TEST(RecordServerCluster, AnInstanceKilledMidUploadLeavesNothingHalfStored) {
     TestDatabase db;
     JYX_REQUIRE_POSTGRES(db);
     QTemporaryDir local, dataA;
-    ServerProcess a(db.conninfo(), dataA.path().toStdString());
+    ServerProcess a(NamedConninfo(db, "killed"), dataA.path().toStdString());
     ASSERT_TRUE(a.started()) << a.output();
     LoopbackServer b(OnDatabase(db));
     Client client;
@@ -286,8 +294,9 @@ TEST(RecordServerCluster, AnInstanceKilledMidUploadLeavesNothingHalfStored) {
     ASSERT_TRUE(WaitUntil([&] {
         pqxx::nontransaction t(*watcher);
         const pqxx::result r =
-            t.exec("select pid from pg_stat_activity where wait_event_type = 'Lock' and "
-                   "application_name = 'jyx-record-server'");
+            t.exec_params("select pid from pg_stat_activity where wait_event_type = 'Lock' and "
+                          "application_name = $1",
+                          "killed_" + db.schema());
         backend = r.empty() ? 0 : r[0][0].as<int>();
         return backend != 0;
     }));
@@ -326,7 +335,7 @@ TEST(RecordServerCluster, AnInstanceKilledMidUploadLeavesNothingHalfStored) {
 TEST(RecordServerCluster, ConnectionsTheDatabaseDroppedAreOpenedAgain) {
     TestDatabase db;
     JYX_REQUIRE_POSTGRES(db);
-    LoopbackServer server(OnDatabase(db));
+    LoopbackServer server(OnDatabase(db, "dropped"));
     QTemporaryDir local;
     Client client;
     const std::string pdf = WriteTemp(local, "t.pdf", PdfOf(1, 5000));
@@ -344,8 +353,9 @@ TEST(RecordServerCluster, ConnectionsTheDatabaseDroppedAreOpenedAgain) {
     // the server holds; the next requests are served all the same.
     auto admin = db.connect();
     EXPECT_GT(pqxx::nontransaction(*admin)
-                  .exec("select pg_terminate_backend(pid) from pg_stat_activity "
-                        "where application_name = 'jyx-record-server'")
+                  .exec_params("select pg_terminate_backend(pid) from pg_stat_activity "
+                               "where application_name = $1",
+                               "dropped_" + db.schema())
                   .size(),
               1u);
     EXPECT_TRUE(client.sendParticulars(server.port(), "R1", "张三"));
