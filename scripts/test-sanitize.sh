@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The tests again in a build with AddressSanitizer, LeakSanitizer and
 # UndefinedBehaviorSanitizer (cmake -DJYX_SANITIZE=ON), in a build folder of
-# its own and without the benchmarks. Any memory fault, leak or undefined
+# its own and without the benchmarks, beside a throw-away PostgreSQL cluster
+# of their own as in scripts/test.sh. Any memory fault, leak or undefined
 # behaviour fails the test it happens in. Expects scripts/test.sh (or
 # install-deps.sh --tests) to have run.
 set -euo pipefail
@@ -15,4 +16,4 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS
   -DCMAKE_C_FLAGS_DEBUG="-O0 -g1" -DJYX_SANITIZE=ON -DJYX_BUILD_BENCH=OFF
 cmake --build "$build" --parallel "$(nproc)"
 cd "$build"
-ctest --output-on-failure --parallel "$(nproc)"
+"$root/scripts/with-postgres.sh" ctest --output-on-failure --parallel "$(nproc)"
