@@ -28,7 +28,8 @@ as_owner=()
 if [ "$(id -u)" -eq 0 ]; then
   # initdb refuses to run as root.
   chown postgres: "$dir"
-  as_owner=(runuser -u postgres --)
+  # Its own folder as working folder: the caller's may be closed to postgres.
+  as_owner=(runuser -u postgres -- env -C "$dir")
 fi
 
 stop() {
