@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 
 #include <fstream>
+#include <mutex>
 #include <regex>
 #include <thread>
 
@@ -77,7 +78,9 @@ struct Client {
     TransferResult sendFile(int filePort, const std::string& local, const std::string& remote) {
         return UploadFile("127.0.0.1", filePort, local, remote, transfer);
     }
-    bool sendParticulars(int port, const std::string& id, const std::string& name) {
+    // True on the server's "ok"; else `answer` gets what came back.
+    bool sendParticulars(int port, const std::string& id, const std::string& name,
+                         std::string* answer = nullptr) {
         CHttpClient http;
         http.AddParam("usersfz", kAccount);
         http.AddParam("jyx_id", id);
@@ -85,13 +88,17 @@ struct Client {
         http.AddParam("jyxformat", "谈话笔录");
         http.AddParam("answername", name);
         http.AddParam("token", TimedToken(kAccount, std::to_string(std::time(nullptr))));
-        const std::string answer =
+        const std::string text =
             http.Post("http://127.0.0.1:" + std::to_string(port) + "/uploadJyx", false);
         Json::Value v;
-        std::istringstream in(answer);
+        std::istringstream in(text);
         Json::CharReaderBuilder b;
         std::string errors;
-        return Json::parseFromStream(b, in, &v, &errors) && v["code"] == "0";
+        if (Json::parseFromStream(b, in, &v, &errors) && v["code"] == "0")
+            return true;
+        if (answer)
+            *answer = text.empty() ? "no answer" : text;
+        return false;
     }
 };
 
@@ -111,6 +118,19 @@ void ExpectFilesWhole(pqxx::connection& c) {
                "sum(octet_length(data)) from file_chunks c where c.blob_id = f.blob_id), 0)")[0][0]
             .as<int>(),
         0);
+}
+
+// The lines of a server's log about refused connections and file transfers
+// that did not end in "ok".
+std::string Unsuccessful(const std::vector<std::string>& log) {
+    std::string out;
+    for (const auto& line : log) {
+        const bool transfer = line.find(" FILE ") != std::string::npos;
+        const bool ok = line.size() >= 3 && line.compare(line.size() - 3, 3, " ok") == 0;
+        if ((transfer && !ok) || line.find(" refused") != std::string::npos)
+            out += line + "\n";
+    }
+    return out;
 }
 
 // The record server as a process of its own, so that it can be killed.
@@ -212,7 +232,12 @@ TEST(RecordServerCluster, TwoInstancesStoreParallelUploadsOnceAndWhole) {
     for (int n = 0; n < kTranscripts; ++n)
         pdfs.push_back(
             WriteTemp(local, QString("t%1.pdf").arg(n).toStdString(), PdfOf(n, kPdfBytes)));
-    std::atomic<int> failures{0};
+    std::mutex failedMutex;
+    std::string failed;
+    const auto fail = [&](const std::string& what) {
+        std::lock_guard lock(failedMutex);
+        failed += what + "\n";
+    };
     std::vector<std::thread> clients;
     for (int n = 0; n < kTranscripts; ++n) {
         for (int side = 0; side < 2; ++side) {
@@ -220,17 +245,21 @@ TEST(RecordServerCluster, TwoInstancesStoreParallelUploadsOnceAndWhole) {
                 Client c;
                 const std::string id = "R" + std::to_string(n);
                 const std::string name = "张" + std::to_string(n);
-                if (!c.sendFile(filePorts[side], pdfs[std::size_t(n)], RemotePdf(id, name)).ok() ||
-                    !c.sendFile(filePorts[1 - side], pdfs[std::size_t(n)], "/jyx/shared.pdf")
-                         .ok() ||
-                    !c.sendParticulars(ports[1 - side], id, name))
-                    ++failures;
+                const std::string& pdf = pdfs[std::size_t(n)];
+                std::string answer;
+                if (const auto r = c.sendFile(filePorts[side], pdf, RemotePdf(id, name)); !r.ok())
+                    fail(id + " PDF: " + r.error);
+                else if (const auto r = c.sendFile(filePorts[1 - side], pdf, "/jyx/shared.pdf");
+                         !r.ok())
+                    fail(id + " shared file: " + r.error);
+                else if (!c.sendParticulars(ports[1 - side], id, name, &answer))
+                    fail(id + " particulars: " + answer);
             });
         }
     }
     for (auto& t : clients)
         t.join();
-    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(failed, "") << Unsuccessful(a.log()) << Unsuccessful(b.log());
 
     // Each transcript once, with its own PDF whole (a few fetched over the
     // file port as a client does, the rest read from the store).
