@@ -67,6 +67,16 @@ std::string FinalText(TcpSocket& socket, std::string text = {}) {
     return text;
 }
 
+// The answer to an upload: the server sends it once it has stored the file,
+// which on a busy server (several sharing one database) may take longer than
+// a pause; it may come as late as the transfer's deadline.
+std::string UploadAnswer(TcpSocket& socket, Status& status) {
+    char buf[100];
+    std::size_t n = 0;
+    status = socket.receive(buf, sizeof buf, n);
+    return status == Status::Ok ? FinalText(socket, std::string(buf, n)) : std::string();
+}
+
 std::string NameLines(int kind, std::string_view wireName) {
     std::string s = std::to_string(kind) + "\r\n" + std::to_string(wireName.size()) + "\r\n";
     s.append(wireName);
@@ -152,7 +162,9 @@ TransferResult UploadFile(const std::string& host, int port, const std::string& 
     }
     if (s != Status::Ok)
         return FromSocket(s, socket, "sending");
-    const std::string answer = FinalText(socket);
+    const std::string answer = UploadAnswer(socket, s);
+    if (s == Status::TimedOut || s == Status::Cancelled)
+        return FromSocket(s, socket, "waiting for the answer");
     if (answer != "ok")
         return Failure(answer.empty() ? TransferStatus::Broken : TransferStatus::Refused,
                        answer.empty() ? "no answer from the file server"

@@ -46,12 +46,14 @@ std::string RandomBytes(std::size_t n) {
 }
 
 // A file-port stand-in that accepts one connection, keeps what arrives,
-// answers with `reply` after `afterBytes` bytes and then closes.
+// answers with `reply` after `afterBytes` bytes (and `delay`, a server busy
+// storing the file) and then closes.
 class ScriptedFilePort {
 public:
-    ScriptedFilePort(std::size_t afterBytes, std::string reply)
+    ScriptedFilePort(std::size_t afterBytes, std::string reply,
+                     std::chrono::milliseconds delay = std::chrono::milliseconds(0))
         : m_socket(true), m_after(afterBytes), m_reply(std::move(reply)) {
-        m_thread = std::thread([this] {
+        m_thread = std::thread([this, delay] {
             const int fd = ::accept(m_socket.fd(), nullptr, nullptr);
             if (fd < 0)
                 return;
@@ -62,6 +64,7 @@ public:
                     break;
                 m_received.append(buf, std::size_t(n));
             }
+            std::this_thread::sleep_for(delay);
             ::send(fd, m_reply.data(), m_reply.size(), MSG_NOSIGNAL);
             ::close(fd);
             m_done = true;
@@ -251,6 +254,19 @@ TEST(FileTransferFailures, ServerGoneMidwayLeavesNoHalfFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(base), fs::directory_iterator()), 1);
 }
 
+TEST(FileTransferFailures, AnAnswerThatTakesAWhileStillCounts) {
+    // A server that needs seconds to store the file (a busy shared database)
+    // has stored it when it says "ok"; the upload is done.
+    QTemporaryDir dir;
+    const fs::path local = fs::path(dir.path().toStdString()) / "t.pdf";
+    WriteAll(local, "pdf");
+    const std::string preamble = UploadPreamble(kAccount, CurrentTimeText(), "/jyx/t.pdf", 3);
+    ScriptedFilePort port(preamble.size() + 3, "ok", 3s);
+    const TransferResult r =
+        UploadFile("127.0.0.1", port.port(), local.string(), "/jyx/t.pdf", Options(60s));
+    EXPECT_TRUE(r.ok()) << r.error;
+}
+
 TEST(FileTransferFailures, NoServerStallAndCancel) {
     QTemporaryDir dir;
     const fs::path local = fs::path(dir.path().toStdString()) / "a.pdf";
@@ -267,6 +283,9 @@ TEST(FileTransferFailures, NoServerStallAndCancel) {
     r = DownloadFile("127.0.0.1", silent.port(), local.string(), "a.pdf", Options(300ms));
     EXPECT_EQ(r.status, TransferStatus::TimedOut);
     EXPECT_EQ(ReadAll(local), "pdf");
+    EXPECT_EQ(
+        UploadFile("127.0.0.1", silent.port(), local.string(), "a.pdf", Options(300ms)).status,
+        TransferStatus::TimedOut);
     // ... or when another thread cancels it.
     std::atomic<bool> cancel{false};
     FileTransferOptions o = Options(600s);
