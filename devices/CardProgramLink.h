@@ -4,14 +4,11 @@
 // closes (code 1, parameter 2, the four bytes "exit").
 #pragma once
 
+#include "devices/DevicePrograms.h"
 #include "devices/IdCard.h"
 
-#include <QHash>
 #include <QObject>
 #include <QString>
-
-class QLocalServer;
-class QLocalSocket;
 
 inline constexpr const char* kEditorSocketName = "JyxMakeDlg";
 inline constexpr const char* kCardProgramSocketName = "司法笔录软件读卡器";
@@ -31,7 +28,7 @@ public:
     // False while another editor listens under the name.
     bool listen();
     bool isListening() const;
-    QString serverName() const { return m_name; }
+    QString serverName() const;
     QString errorString() const;
 
 signals:
@@ -39,13 +36,9 @@ signals:
     void cardFields(const IdCardFields& card);
 
 private:
-    void accept();
-    void readFrom(QLocalSocket* socket);
     void handle(quint32 code, const QByteArray& data);
 
-    QString m_name;
-    QLocalServer* m_server = nullptr;
-    QHash<QLocalSocket*, QByteArray> m_pending;
+    CopyDataListener* m_listener = nullptr;
 };
 
 // Asks the card-reader program to exit. False when it is not running.
