@@ -3,11 +3,18 @@
 # creates a QApplication first (tests/support/QtGTestMain.cpp). Tests run on
 # the offscreen platform with a pinned locale, so the same binary still runs
 # on a real display when started by hand.
+# The QApplication main() is compiled once for every GUI test.
+if(NOT TARGET jyx_qtgtest_main)
+  add_library(jyx_qtgtest_main STATIC ${CMAKE_SOURCE_DIR}/tests/support/QtGTestMain.cpp)
+  set_target_properties(jyx_qtgtest_main PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+  target_link_libraries(jyx_qtgtest_main PRIVATE jyx_options GTest::gtest Qt6::Widgets)
+endif()
+
 function(add_unit_test)
   cmake_parse_arguments(T "GUI" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   if(T_GUI)
-    add_executable(${T_NAME} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/QtGTestMain.cpp)
-    target_link_libraries(${T_NAME} PRIVATE jyx_options GTest::gtest GTest::gmock Qt6::Widgets Qt6::Test ${T_LIBS})
+    add_executable(${T_NAME} ${T_SOURCES})
+    target_link_libraries(${T_NAME} PRIVATE jyx_qtgtest_main jyx_options GTest::gtest GTest::gmock Qt6::Widgets Qt6::Test ${T_LIBS})
   else()
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE jyx_options GTest::gtest GTest::gtest_main GTest::gmock ${T_LIBS})

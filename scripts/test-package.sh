@@ -79,11 +79,15 @@ next="$version+next1"
 rm -rf "$work/packages"
 mkdir -p "$work/packages/$version" "$work/packages/$next"
 make_packages() {
+    local log=$work/cpack-$1.log
     cpack --config "$build/CPackConfig.cmake" -B "$work/packages/$1" -D CPACK_PACKAGE_VERSION="$1" \
-        >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; return 1; }
+        >"$log" 2>&1 || { cat "$log" >&2; return 1; }
 }
-make_packages "$version"
-make_packages "$next"
+# Both versions at once: each works in its own output folder.
+make_packages "$version" &
+first=$!
+make_packages "$next" || exit 1
+wait "$first" || exit 1
 deb() { echo "$work/packages/$2/$1_$2_amd64.deb"; }
 jyx=$(deb jyx "$version")
 server=$(deb jyx-record-server "$version")
